@@ -1,0 +1,85 @@
+#include "app/app_entry.h"
+
+#include "app/core/errors.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/startup/arguments.h"
+#include "app/startup/failure_screen.h"
+#include "app/startup/storage_location.h"
+#include "app/startup/tessaly.h"
+#include "app/store/clip_store.h"
+#include "channel/desktop_channel.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+const QString kCustomLocationMissing =
+    u"自定义存储位置不可用，请连接原磁盘或恢复原目录。不会创建空数据库替代原记录。"_s;
+
+void prepareMainWindow(QWidget* window) {
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 0));
+    window->setPalette(palette);
+    window->setWindowTitle(u"Lumo"_s);
+    window->resize(1100, 720);
+    window->setMinimumSize(420, 500);
+}
+
+Task<> runMain(HostContext context, bool hidden) {
+    QPointer<QWidget> window = context.window;
+    prepareMainWindow(window);
+
+    auto location = co_await StorageLocation::stable(context.applicationSupportDirectory);
+    const auto config = co_await location.read();
+    const QString databasePath = config ? config->path : location.defaultDatabasePath();
+    // A moved database is never replaced by a new, empty one.
+    if (config && !QFileInfo::exists(databasePath)) {
+        throw FileSystemError(kCustomLocationMissing, databasePath);
+    }
+    auto store = co_await ClipStore::open(databasePath);
+    if (!window) {
+        co_return;
+    }
+    auto* controller = new DesktopController(*store, *context.channel);
+    auto* root = new Tessaly(std::move(store), std::move(location), controller, hidden);
+    setWindowContent(window, root);
+}
+
+Task<> runChild(Route route) {
+    // The child windows (quick bar, translation, pinned image) arrive with their own modules.
+    throw StateError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    co_return;
+}
+
+Task<> run(HostContext context) {
+    QPointer<QWidget> window = context.window;
+    try {
+        const Route route = routeArguments(context.arguments);
+        if (route.mode == Route::Mode::Main) {
+            co_await runMain(context, route.hidden);
+        } else {
+            co_await runChild(route);
+        }
+    } catch (const std::exception& error) {
+        if (window) {
+            showFailureScreen(window, describeError(error));
+        }
+    }
+}
+
+} // namespace
+
+void startApplication(const HostContext& context) {
+    // The task runs on by itself; run() catches every failure.
+    run(context);
+}
+
+} // namespace lumo

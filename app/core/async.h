@@ -1,0 +1,154 @@
+#pragma once
+// Asynchronous building blocks: QCoro tasks, a FIFO asynchronous mutex, and awaiting work that
+// runs on another thread.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QThread>
+
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace lumo {
+
+template <typename T = void>
+using Task = QCoro::Task<T>;
+
+// A context object living in the calling thread, for queued calls back to that thread.
+QObject* threadContext();
+
+// Runs fn later on the thread that context lives in, in the order of the calls.
+void postTo(QObject* context, std::function<void()> fn);
+
+// First come, first served; not re-entrant: locking it again from the holder waits forever.
+// Waiters are resumed from the event loop, never from inside the releasing coroutine.
+class AsyncMutex {
+public:
+    class Guard {
+    public:
+        Guard() = default;
+        explicit Guard(AsyncMutex* mutex) : m_mutex(mutex) {}
+        Guard(Guard&& other) noexcept : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+        Guard& operator=(Guard&& other) noexcept {
+            if (this != &other) {
+                release();
+                m_mutex = std::exchange(other.m_mutex, nullptr);
+            }
+            return *this;
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard() { release(); }
+        void release() {
+            if (auto* m = std::exchange(m_mutex, nullptr)) {
+                m->unlock();
+            }
+        }
+
+    private:
+        AsyncMutex* m_mutex = nullptr;
+    };
+
+    class LockAwaiter {
+    public:
+        explicit LockAwaiter(AsyncMutex* mutex) : m_mutex(mutex) {}
+        bool await_ready() noexcept;
+        void await_suspend(std::coroutine_handle<> handle);
+        Guard await_resume() noexcept { return Guard(m_mutex); }
+
+    private:
+        AsyncMutex* m_mutex;
+    };
+
+    AsyncMutex() = default;
+    AsyncMutex(const AsyncMutex&) = delete;
+    AsyncMutex& operator=(const AsyncMutex&) = delete;
+
+    // co_await mutex.lock() gives a Guard that unlocks when it goes out of scope.
+    LockAwaiter lock() { return LockAwaiter(this); }
+    bool isLocked() const { return m_locked; }
+
+private:
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        QObject* context;
+    };
+    void unlock();
+
+    bool m_locked = false;
+    std::deque<Waiter> m_waiters;
+};
+
+// Awaitable that runs fn on the thread of worker and resumes the awaiting coroutine on its own
+// thread afterwards, with fn's result or its exception. Calls to one worker run in call order.
+template <typename F>
+class RunOnThread {
+public:
+    using Result = std::invoke_result_t<F&>;
+
+    RunOnThread(QObject* worker, F fn) : m_worker(worker), m_fn(std::move(fn)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        QObject* back = threadContext();
+        postTo(m_worker, [this, handle, back] {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    m_fn();
+                } else {
+                    m_result.emplace(m_fn());
+                }
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            postTo(back, [handle] { handle.resume(); });
+        });
+    }
+    Result await_resume() {
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(*m_result);
+        }
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<Result>, int, Result>;
+    QObject* m_worker;
+    F m_fn;
+    std::optional<Stored> m_result;
+    std::exception_ptr m_error;
+};
+
+template <typename F>
+RunOnThread<F> runOnThread(QObject* worker, F fn) {
+    return RunOnThread<F>(worker, std::move(fn));
+}
+
+// A thread of its own with an event loop, running posted work one piece at a time in order.
+class WorkerThread {
+public:
+    explicit WorkerThread(const QString& name);
+    ~WorkerThread(); // finishes the work already posted, then stops the thread
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    QObject* context() const { return m_context; }
+
+    template <typename F>
+    auto run(F fn) {
+        return runOnThread(m_context, std::move(fn));
+    }
+
+private:
+    QThread m_thread;
+    QObject* m_context;
+};
+
+} // namespace lumo

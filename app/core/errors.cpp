@@ -1,0 +1,30 @@
+#include "app/core/errors.h"
+
+#include "channel/desktop_channel.h"
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+
+Error::Error(QString message)
+    : std::runtime_error(message.toStdString())
+    , m_message(std::move(message)) {}
+
+FileSystemError::FileSystemError(QString message, QString path)
+    : Error(std::move(message))
+    , m_path(std::move(path)) {}
+
+QString describeError(const std::exception& error) {
+    if (const auto* fs = dynamic_cast<const FileSystemError*>(&error)) {
+        return fs->message() + u"\n路径："_s + fs->path();
+    }
+    if (const auto* e = dynamic_cast<const Error*>(&error)) {
+        return e->message();
+    }
+    if (const auto* c = dynamic_cast<const ChannelError*>(&error)) {
+        return c->message();
+    }
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace lumo

@@ -1,0 +1,125 @@
+#include "app/startup/storage_location.h"
+
+#include "app/core/atomic_file.h"
+#include "app/core/errors.h"
+#include "app/core/json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+const QString kInvalidConfig = u"存储位置配置无效，请恢复 storage-location.json"_s;
+const QString kInvalidOldConfig = u"原有存储位置配置无效"_s;
+
+QByteArray readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError(u"无法读取文件："_s + file.errorString(), path);
+    }
+    return file.readAll();
+}
+
+// Decodes a configuration file. Malformed JSON throws the decoder's own error; a JSON value that
+// is not a valid configuration gives nothing.
+std::optional<StorageLocation::Config> decode(const QByteArray& bytes) {
+    const Json json = parseJson(bytes);
+    const auto path = jsonString(json, "path");
+    if (!path || !QDir::isAbsolutePath(*path)) {
+        return std::nullopt;
+    }
+    return StorageLocation::Config{*path, jsonString(json, "bookmark")};
+}
+
+// Paths compared the way the platform's file system names them.
+bool sameDirectory(const QString& a, const QString& b) {
+    const QString left = QDir::cleanPath(QDir(a).absolutePath());
+    const QString right = QDir::cleanPath(QDir(b).absolutePath());
+#if defined(Q_OS_WIN)
+    return left.compare(right, Qt::CaseInsensitive) == 0;
+#else
+    return left == right;
+#endif
+}
+
+} // namespace
+
+QString StorageLocation::configDirectory(const QString& applicationSupportDirectory) {
+    const QString appData = qEnvironmentVariable("APPDATA");
+    const QString base = appData.isEmpty()
+                             ? QFileInfo(QDir::cleanPath(applicationSupportDirectory)).path()
+                             : appData;
+    return QDir(base).filePath(u"lumoC"_s);
+}
+
+QString StorageLocation::config() const {
+    return QDir(m_directory).filePath(QString::fromUtf16(kConfigName));
+}
+
+QString StorageLocation::defaultDatabasePath() const {
+    return QDir(m_directory).filePath(QString::fromUtf16(kDatabaseName));
+}
+
+Task<StorageLocation> StorageLocation::stable(QString applicationSupportDirectory) {
+    StorageLocation location(configDirectory(applicationSupportDirectory));
+    if (!QDir().mkpath(location.directory())) {
+        throw FileSystemError(u"无法创建配置目录"_s, location.directory());
+    }
+    if (QFileInfo::exists(location.config())) {
+        co_return location;
+    }
+    const QString support = QDir::cleanPath(applicationSupportDirectory);
+    const QStringList candidates = {
+        QDir(QFileInfo(support).path()).filePath(u"tessaly"_s),
+        support,
+    };
+    for (const QString& candidate : candidates) {
+        if (sameDirectory(candidate, location.directory())) {
+            continue;
+        }
+        const QDir dir(candidate);
+        const QString oldConfig = dir.filePath(QString::fromUtf16(kConfigName));
+        if (QFileInfo::exists(oldConfig)) {
+            const auto config = decode(readWholeFile(oldConfig));
+            if (!config) {
+                throw FormatError(kInvalidOldConfig);
+            }
+            co_await location.save(config->path, config->bookmark);
+            co_return location;
+        }
+        const QString oldDatabase = dir.filePath(QString::fromUtf16(kDatabaseName));
+        if (QFileInfo(oldDatabase).isFile()) {
+            co_await location.save(QFileInfo(oldDatabase).absoluteFilePath());
+            co_return location;
+        }
+    }
+    co_return location;
+}
+
+Task<std::optional<StorageLocation::Config>> StorageLocation::read() const {
+    const QString path = config();
+    if (!QFileInfo::exists(path)) {
+        co_return std::nullopt;
+    }
+    auto config = decode(readWholeFile(path));
+    if (!config) {
+        throw FormatError(kInvalidConfig);
+    }
+    co_return config;
+}
+
+Task<> StorageLocation::save(QString path, std::optional<QString> bookmark) const {
+    Json json = Json::object();
+    json["path"] = toStd(path);
+    if (bookmark) {
+        json["bookmark"] = toStd(*bookmark);
+    }
+    writeFileAtomically(config(), dumpJson(json));
+    co_return;
+}
+
+} // namespace lumo

@@ -1,0 +1,56 @@
+#include "app/startup/tessaly.h"
+
+#include "app/desktop/desktop_controller.h"
+#include "app/store/clip_store.h"
+
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+
+Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
+                 DesktopController* controller, bool hidden, QWidget* parent)
+    : QWidget(parent)
+    , m_store(std::move(store))
+    , m_location(std::move(location))
+    , m_controller(controller)
+    , m_hidden(hidden) {
+    setObjectName(u"tessaly"_s);
+    m_controller->setParent(this);
+    // The home screen (the library page) stands here; until it exists an empty box holds its
+    // place on the backdrop.
+    auto* home = new QWidget(this);
+    home->setObjectName(u"homeScreen"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(home);
+    setAutoFillBackground(true);
+    QPalette backdrop = palette();
+    backdrop.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xfb));
+    setPalette(backdrop);
+
+    // Escape alone, key repeats included, anywhere in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    escape->setAutoRepeat(true);
+    connect(escape, &QShortcut::activated, this, &Tessaly::escape);
+}
+
+Tessaly::~Tessaly() {
+    delete m_controller; // it refers to the store
+}
+
+void Tessaly::escape() {
+    if (m_controller->noteWindowMode()) {
+        if (const auto& close = m_controller->noteCloseCallback()) {
+            close();
+        }
+        return;
+    }
+    m_controller->hide();
+}
+
+} // namespace lumo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/startup/storage_location.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace lumo {
+
+class ClipStore;
+class DesktopController;
+
+// The application root of main mode: holds the store, the storage location, the desktop
+// controller and the hidden flag for the screens below it, shows the home screen on the shared
+// backdrop, and binds Escape above everything.
+class Tessaly : public QWidget {
+    Q_OBJECT
+public:
+    Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
+            DesktopController* controller, bool hidden, QWidget* parent = nullptr);
+    ~Tessaly() override;
+
+    ClipStore& store() const { return *m_store; }
+    const StorageLocation& location() const { return m_location; }
+    DesktopController& controller() const { return *m_controller; }
+    bool hidden() const { return m_hidden; }
+
+private:
+    void escape();
+
+    std::unique_ptr<ClipStore> m_store;
+    StorageLocation m_location;
+    DesktopController* m_controller; // child of this widget, destroyed before the store
+    bool m_hidden;
+};
+
+} // namespace lumo

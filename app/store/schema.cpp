@@ -1,0 +1,119 @@
+#include "app/store/schema.h"
+
+#include "app/core/errors.h"
+#include "app/store/clip_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo::schema {
+namespace {
+
+constexpr const char* kClips = R"sql(
+CREATE TABLE clips (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL,
+  text TEXT NOT NULL,
+  image BLOB,
+  favorite INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL,
+  revision INTEGER NOT NULL DEFAULT 1,
+  deleted INTEGER NOT NULL DEFAULT 0,
+  last_used_at INTEGER NOT NULL DEFAULT 0
+))sql";
+
+constexpr const char* kClipsRecent =
+    "CREATE INDEX clips_recent ON clips (deleted, updated_at DESC)";
+constexpr const char* kClipsOrder =
+    "CREATE INDEX clips_order ON clips (deleted, MAX(updated_at, last_used_at) DESC)";
+
+constexpr const char* kChanges = R"sql(
+CREATE TABLE changes (
+  sequence INTEGER PRIMARY KEY AUTOINCREMENT,
+  clip_id TEXT NOT NULL,
+  operation TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+))sql";
+
+constexpr const char* kSettings =
+    "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+
+constexpr const char* kNoteTables[] = {
+    R"sql(
+CREATE TABLE notes (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL,
+  tags TEXT NOT NULL DEFAULT '',
+  pinned INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  revision INTEGER NOT NULL DEFAULT 1,
+  deleted INTEGER NOT NULL DEFAULT 0
+))sql",
+    "CREATE INDEX notes_recent ON notes (deleted, pinned DESC, updated_at DESC)",
+    R"sql(
+CREATE TABLE note_revisions (
+  note_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  body TEXT NOT NULL,
+  tags TEXT NOT NULL,
+  saved_at INTEGER NOT NULL,
+  PRIMARY KEY (note_id, revision)
+))sql",
+    R"sql(
+CREATE TABLE note_changes (
+  sequence INTEGER PRIMARY KEY AUTOINCREMENT,
+  note_id TEXT NOT NULL,
+  revision INTEGER NOT NULL,
+  operation TEXT NOT NULL,
+  created_at INTEGER NOT NULL
+))sql",
+};
+
+void createNoteTables(SQLite::Database& db) {
+    for (const char* sql : kNoteTables) {
+        db.exec(sql);
+    }
+}
+
+} // namespace
+
+void prepareConnection(SQLite::Database& db) {
+    // Other processes of Lumo write the same file; wait for their locks instead of failing.
+    db.setBusyTimeout(10000);
+    db.exec("PRAGMA secure_delete = ON");
+}
+
+void createOrUpgrade(SQLite::Database& db) {
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    const int version = db.execAndGet("PRAGMA user_version").getInt();
+    if (version == ClipStore::kSchemaVersion) {
+        return;
+    }
+    if (version > ClipStore::kSchemaVersion) {
+        throw FormatError(u"数据库来自更新版本的 Lumo，请升级后再打开。"_s);
+    }
+    if (version == 0) {
+        db.exec(kClips);
+        db.exec(kClipsRecent);
+        db.exec(kClipsOrder);
+        db.exec(kChanges);
+        db.exec(kSettings);
+        createNoteTables(db);
+    } else {
+        if (version < 2) {
+            db.exec("ALTER TABLE clips ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0");
+            db.exec(kClipsOrder);
+        }
+        if (version < 3) {
+            createNoteTables(db);
+        }
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(ClipStore::kSchemaVersion));
+    transaction.commit();
+}
+
+} // namespace lumo::schema
