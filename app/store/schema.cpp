@@ -82,9 +82,26 @@ void createNoteTables(SQLite::Database& db) {
 } // namespace
 
 void prepareConnection(SQLite::Database& db) {
-    // Other processes of Lumo write the same file; wait for their locks instead of failing.
-    db.setBusyTimeout(10000);
+    // The main window, the quick bar and translation windows write the same file. A writer waits
+    // up to this long for another process's lock instead of failing; the longest holders are
+    // rare user actions (import, clear with VACUUM, relocation) that take seconds, not minutes.
+    db.setBusyTimeout(kBusyTimeoutMs);
+    // Rollback journal, never WAL: between transactions the database is this one file, so the
+    // copy a relocation leaves behind and the size the usage pages show are complete and exact
+    // (WAL would hold recent pages, and a whole VACUUM, in "-wal" until a checkpoint), and content
+    // wiped under secure_delete does not live on in a WAL file. Readers and writers of other
+    // processes exclude each other only for the few milliseconds of a commit.
+    db.exec("PRAGMA journal_mode = DELETE");
+    // Overwrite deleted content in the file; the setting belongs to the connection.
     db.exec("PRAGMA secure_delete = ON");
+}
+
+std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    prepareConnection(*db);
+    createOrUpgrade(*db);
+    return db;
 }
 
 void createOrUpgrade(SQLite::Database& db) {

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QString>
+
+#include <memory>
+
 namespace SQLite {
 class Database;
 }
 
 namespace lumo::schema {
 
-// Connection settings every process applies on open.
+// How long a connection waits for another process's lock before SQLITE_BUSY.
+inline constexpr int kBusyTimeoutMs = 30'000;
+
+// Connection settings every process applies on open: busy time-out, journal mode, secure delete.
 void prepareConnection(SQLite::Database& db);
+
+// Opens or creates the file, applies the connection settings and creates or upgrades the schema.
+std::unique_ptr<SQLite::Database> openConnection(const QString& path);
 
 // Creates the tables of a new file or upgrades an older schema to the current version, in one
 // transaction. Refuses a file written by a newer release.

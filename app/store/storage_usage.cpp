@@ -1,0 +1,167 @@
+#include "app/store/storage_usage.h"
+
+#include "app/core/clock.h"
+#include "app/core/errors.h"
+#include "app/store/clip_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+constexpr const char* kClipTotals =
+    "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(text AS BLOB)) + "
+    "COALESCE(LENGTH(image), 0)), 0) AS bytes FROM clips WHERE deleted = 0";
+
+constexpr const char* kCandidates =
+    "SELECT id, revision, LENGTH(CAST(text AS BLOB)) + COALESCE(LENGTH(image), 0) AS bytes "
+    "FROM clips WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0) ORDER BY id";
+
+struct Totals {
+    qint64 count = 0;
+    qint64 bytes = 0;
+};
+
+Totals totals(SQLite::Database& db, const char* sql) {
+    SQLite::Statement query(db, sql);
+    query.executeStep();
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+}
+
+QList<ClearCandidate> candidates(SQLite::Database& db, qint64 cutoff, bool includeFavorites) {
+    SQLite::Statement query(db, kCandidates);
+    query.bind(1, static_cast<int64_t>(cutoff));
+    query.bind(2, includeFavorites ? 1 : 0);
+    QList<ClearCandidate> result;
+    while (query.executeStep()) {
+        result.append({QString::fromStdString(query.getColumn(0).getString()),
+                       query.getColumn(1).getInt64(), query.getColumn(2).getInt64()});
+    }
+    return result;
+}
+
+} // namespace
+
+qint64 databaseFileBytes(const QString& databasePath) {
+    if (databasePath == u":memory:"_s) {
+        return 0;
+    }
+    qint64 total = 0;
+    for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        const QFileInfo file(databasePath + suffix);
+        if (file.exists()) {
+            total += file.size();
+        }
+    }
+    return total;
+}
+
+QString readableBytes(qint64 bytes) {
+    constexpr qint64 kKilo = 1024;
+    constexpr qint64 kMega = 1'048'576;
+    constexpr qint64 kGiga = 1'073'741'824;
+    if (bytes < kKilo) {
+        return QString::number(bytes) + u" B"_s;
+    }
+    if (bytes < kMega) {
+        return QString::number(double(bytes) / kKilo, 'f', 1) + u" KB"_s;
+    }
+    if (bytes >= kGiga) {
+        return QString::number(double(bytes) / kGiga, 'f', 1) + u" GB"_s;
+    }
+    return QString::number(double(bytes) / kMega, 'f', 1) + u" MB"_s;
+}
+
+Task<StorageUsage> StorageUsage::read(ClipStore& store) {
+    StorageUsage usage = co_await store.exclusive([](SQLite::Database& db) {
+        StorageUsage result;
+        const Totals clips = totals(db, kClipTotals);
+        const Totals notes =
+            totals(db, "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
+                       "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes "
+                       "FROM notes WHERE deleted = 0");
+        const Totals revisions =
+            totals(db, "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
+                       "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes "
+                       "FROM note_revisions");
+        result.clipCount = clips.count;
+        result.clipBytes = clips.bytes;
+        result.noteCount = notes.count;
+        result.noteBytes = notes.bytes + revisions.bytes;
+        return result;
+    });
+    usage.databaseBytes = databaseFileBytes(store.path());
+    co_return usage;
+}
+
+namespace storage {
+
+ClipboardUsage clipUsage(SQLite::Database& db, const QString& databasePath) {
+    const Totals clips = totals(db, kClipTotals);
+    return {clips.count, clips.bytes, databaseFileBytes(databasePath)};
+}
+
+ClearPreview previewClear(SQLite::Database& db, const QString& databasePath, int days,
+                          bool includeFavorites) {
+    if (!ClipStore::isRetentionOption(days)) {
+        throw FormatError(u"请选择有效的清理范围"_s);
+    }
+    ClearPreview preview;
+    preview.days = days;
+    preview.cutoff = Clock::nowMillis() - days * ClipStore::kDayMillis;
+    preview.includeFavorites = includeFavorites;
+    preview.candidates = candidates(db, preview.cutoff, includeFavorites);
+    for (const ClearCandidate& candidate : preview.candidates) {
+        preview.bytes += candidate.bytes;
+    }
+    preview.databaseBytes = databaseFileBytes(databasePath);
+    return preview;
+}
+
+ClearResult clearPreview(SQLite::Database& db, const QString& databasePath,
+                         const ClearPreview& preview) {
+    if (!ClipStore::isRetentionOption(preview.days)) {
+        throw FormatError(u"清理范围无效"_s);
+    }
+    if (preview.candidates.isEmpty()) {
+        const qint64 size = databaseFileBytes(databasePath);
+        return {0, 0, size, size, true};
+    }
+    const QString changed = u"记录已变化，请重新预览后确认"_s;
+    const qint64 now = Clock::nowMillis();
+    const int flag = preview.includeFavorites ? 1 : 0;
+    {
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (candidates(db, preview.cutoff, preview.includeFavorites) != preview.candidates) {
+            throw FormatError(changed);
+        }
+        SQLite::Statement journal(
+            db, "INSERT INTO changes (clip_id, operation, created_at) SELECT id, 'delete', ? "
+                "FROM clips WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0)");
+        journal.bind(1, static_cast<int64_t>(now));
+        journal.bind(2, static_cast<int64_t>(preview.cutoff));
+        journal.bind(3, flag);
+        journal.exec();
+        SQLite::Statement tombstone(
+            db, "UPDATE clips SET deleted = 1, text = '', image = NULL, revision = revision + 1 "
+                "WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0)");
+        tombstone.bind(1, static_cast<int64_t>(preview.cutoff));
+        tombstone.bind(2, flag);
+        if (tombstone.exec() != preview.count()) {
+            throw FormatError(changed);
+        }
+        transaction.commit();
+    }
+    // Gives the freed pages back to the file system; the clear stands even if this fails.
+    const bool compacted = db.tryExec("VACUUM") == SQLITE_OK;
+    return {preview.count(), preview.bytes, preview.databaseBytes, databaseFileBytes(databasePath),
+            compacted};
+}
+
+} // namespace storage
+} // namespace lumo
