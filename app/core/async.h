@@ -3,6 +3,7 @@
 // runs on another thread.
 
 #include <QCoroTask>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
@@ -150,5 +151,40 @@ private:
     QThread m_thread;
     QObject* m_context;
 };
+
+// Blocks until task finishes, running a nested event loop, and returns its result or rethrows its
+// exception. For tests, benchmarks and tools only. (QCoro::waitFor of QCoro 0.8 never returns
+// when the task throws.)
+template <typename T>
+T waitFor(Task<T> task) {
+    using Stored = std::conditional_t<std::is_void_v<T>, int, T>;
+    std::optional<Stored> result;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+            } else {
+                result.emplace(co_await task);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        loop.exec();
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
 
 } // namespace lumo
