@@ -18,9 +18,9 @@ namespace lumo {
 class DesktopChannel;
 
 struct HostContext {
-    QWidget* window = nullptr;          // the host's top-level window
-    DesktopChannel* channel = nullptr;  // lives as long as the window
-    QStringList arguments;              // the command line without the program, in order
+    QWidget* window = nullptr;           // the host's top-level window
+    DesktopChannel* channel = nullptr;   // lives as long as the window
+    QStringList arguments;               // the command line without the program, in order
     QString applicationSupportDirectory; // the per-user application-support directory
 };
 

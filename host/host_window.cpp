@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace lumo {
 
-HostWindow::HostWindow() : m_channel(new HostChannel(*this, this)) {
+HostWindow::HostWindow()
+    : m_channel(new HostChannel(*this, this)) {
     setWindowTitle(u"Lumo"_s);
     setGeometry(kX, kY, kWidth, kHeight);
 }

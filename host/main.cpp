@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<lumo::SingleInstance> instance;
     if (!commandLine.child) {
-        instance = std::make_unique<lumo::SingleInstance>(QString::fromUtf16(
-            commandLine.integrationTest ? lumo::SingleInstance::kTestName
-                                        : lumo::SingleInstance::kName));
+        instance = std::make_unique<lumo::SingleInstance>(
+            QString::fromUtf16(commandLine.integrationTest ? lumo::SingleInstance::kTestName
+                                                           : lumo::SingleInstance::kName));
         if (!instance->claim()) {
             if (!commandLine.hidden) {
                 instance->requestShow();

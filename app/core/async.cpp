@@ -42,7 +42,8 @@ void AsyncMutex::unlock() {
     postTo(next.context, [handle = next.handle] { handle.resume(); });
 }
 
-WorkerThread::WorkerThread(const QString& name) : m_context(new QObject) {
+WorkerThread::WorkerThread(const QString& name)
+    : m_context(new QObject) {
     m_thread.setObjectName(name);
     m_context->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);

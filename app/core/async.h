@@ -17,8 +17,7 @@
 
 namespace lumo {
 
-template <typename T = void>
-using Task = QCoro::Task<T>;
+template <typename T = void> using Task = QCoro::Task<T>;
 
 // A context object living in the calling thread, for queued calls back to that thread.
 QObject* threadContext();
@@ -33,8 +32,10 @@ public:
     class Guard {
     public:
         Guard() = default;
-        explicit Guard(AsyncMutex* mutex) : m_mutex(mutex) {}
-        Guard(Guard&& other) noexcept : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
+        explicit Guard(AsyncMutex* mutex)
+            : m_mutex(mutex) {}
+        Guard(Guard&& other) noexcept
+            : m_mutex(std::exchange(other.m_mutex, nullptr)) {}
         Guard& operator=(Guard&& other) noexcept {
             if (this != &other) {
                 release();
@@ -57,7 +58,8 @@ public:
 
     class LockAwaiter {
     public:
-        explicit LockAwaiter(AsyncMutex* mutex) : m_mutex(mutex) {}
+        explicit LockAwaiter(AsyncMutex* mutex)
+            : m_mutex(mutex) {}
         bool await_ready() noexcept;
         void await_suspend(std::coroutine_handle<> handle);
         Guard await_resume() noexcept { return Guard(m_mutex); }
@@ -87,12 +89,13 @@ private:
 
 // Awaitable that runs fn on the thread of worker and resumes the awaiting coroutine on its own
 // thread afterwards, with fn's result or its exception. Calls to one worker run in call order.
-template <typename F>
-class RunOnThread {
+template <typename F> class RunOnThread {
 public:
     using Result = std::invoke_result_t<F&>;
 
-    RunOnThread(QObject* worker, F fn) : m_worker(worker), m_fn(std::move(fn)) {}
+    RunOnThread(QObject* worker, F fn)
+        : m_worker(worker)
+        , m_fn(std::move(fn)) {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
@@ -127,8 +130,7 @@ private:
     std::exception_ptr m_error;
 };
 
-template <typename F>
-RunOnThread<F> runOnThread(QObject* worker, F fn) {
+template <typename F> RunOnThread<F> runOnThread(QObject* worker, F fn) {
     return RunOnThread<F>(worker, std::move(fn));
 }
 
@@ -142,10 +144,7 @@ public:
 
     QObject* context() const { return m_context; }
 
-    template <typename F>
-    auto run(F fn) {
-        return runOnThread(m_context, std::move(fn));
-    }
+    template <typename F> auto run(F fn) { return runOnThread(m_context, std::move(fn)); }
 
 private:
     QThread m_thread;
@@ -155,8 +154,7 @@ private:
 // Blocks until task finishes, running a nested event loop, and returns its result or rethrows its
 // exception. For tests, benchmarks and tools only. (QCoro::waitFor of QCoro 0.8 never returns
 // when the task throws.)
-template <typename T>
-T waitFor(Task<T> task) {
+template <typename T> T waitFor(Task<T> task) {
     using Stored = std::conditional_t<std::is_void_v<T>, int, T>;
     std::optional<Stored> result;
     std::exception_ptr error;

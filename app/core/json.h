@@ -20,8 +20,12 @@ std::optional<Json> tryParseJson(const QByteArray& utf8);
 // Compact UTF-8 text without white space; invalid UTF-8 in strings is replaced.
 QByteArray dumpJson(const Json& value);
 
-inline std::string toStd(const QString& text) { return text.toStdString(); }
-inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+inline std::string toStd(const QString& text) {
+    return text.toStdString();
+}
+inline QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The string value of object[key], or nothing when absent or not a string.
 std::optional<QString> jsonString(const Json& object, const char* key);

@@ -9,7 +9,7 @@ namespace lumo {
 struct Route {
     enum class Mode { Main, QuickBar, Translation, Pin };
     Mode mode = Mode::Main;
-    QString argument; // the child mode's path argument; empty in main mode
+    QString argument;    // the child mode's path argument; empty in main mode
     bool hidden = false; // main mode only: "--hidden" anywhere in the list
 
     bool operator==(const Route&) const = default;

@@ -21,7 +21,9 @@ public:
     static constexpr char16_t kConfigName[] = u"storage-location.json";
     static constexpr char16_t kDatabaseName[] = u"tessaly.sqlite";
 
-    explicit StorageLocation(QString directory) : m_directory(std::move(directory)) {}
+    StorageLocation() = default;
+    explicit StorageLocation(QString directory)
+        : m_directory(std::move(directory)) {}
 
     // The configuration directory for an application-support directory: "lumoC" in APPDATA, or
     // in the application-support directory's parent when APPDATA is unset or empty.

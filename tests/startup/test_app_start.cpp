@@ -1,0 +1,161 @@
+#include "app/app_entry.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/startup/tessaly.h"
+#include "app/store/clip_store.h"
+#include "tests/support/fake_channel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+// Main-mode start in this process: a plain widget stands in for the host window.
+class TestAppStart : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<lumo::test::FakeChannel> m_channel;
+
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    QString configDir() const { return path(u"roaming/lumoC"_s); }
+
+    void start(const QStringList& arguments = {}) {
+        lumo::HostContext context;
+        context.window = m_window.get();
+        context.channel = m_channel.get();
+        context.arguments = arguments;
+        context.applicationSupportDirectory = path(u"local/lumo"_s);
+        lumo::startApplication(context);
+    }
+
+    void writeConfig(const QByteArray& json) {
+        QDir().mkpath(configDir());
+        QFile file(configDir() + u"/storage-location.json"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+
+    QString failureText() const {
+        const auto* label = m_window->findChild<QLabel*>(u"startupFailureText"_s);
+        return label ? label->text() : QString();
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("APPDATA", path(u"roaming"_s).toUtf8());
+        m_window = std::make_unique<QWidget>();
+        m_channel = std::make_unique<lumo::test::FakeChannel>();
+    }
+
+    void cleanup() {
+        m_window.reset(); // closes the store before the directory goes
+        m_channel.reset();
+        m_dir.reset();
+    }
+
+    void freshStartCreatesTheDefaultDatabase() {
+        start();
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        QVERIFY(QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+        QVERIFY(!QFile::exists(configDir() + u"/storage-location.json"_s));
+        QCOMPARE(m_window->windowTitle(), u"Lumo"_s);
+        QCOMPARE(m_window->size(), QSize(1100, 720));
+        QCOMPARE(m_window->minimumSize(), QSize(420, 500));
+        QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+        // The host shows the window after its first frame; the module does not.
+        QVERIFY(!m_window->isVisible());
+        QVERIFY(!m_window->findChild<lumo::Tessaly*>()->hidden());
+    }
+
+    void hiddenFlagReachesTheRoot() {
+        start({u"--autostart"_s, u"--hidden"_s});
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        QVERIFY(m_window->findChild<lumo::Tessaly*>()->hidden());
+    }
+
+    void customDatabaseIsUsedWhereItLies() {
+        const QString custom = path(u"usb/my.sqlite"_s);
+        QDir().mkpath(path(u"usb"_s));
+        // An empty file is a valid new SQLite database.
+        QFile(custom).open(QIODevice::WriteOnly);
+        writeConfig(R"({"path":")" + custom.toUtf8() + R"("})");
+        start();
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        QCOMPARE(m_window->findChild<lumo::Tessaly*>()->store().path(), custom);
+        QVERIFY(QFileInfo(custom).size() > 0);
+        QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+    }
+
+    void missingCustomDatabaseIsNeverRecreated() {
+        const QString custom = path(u"usb/tessaly.sqlite"_s);
+        writeConfig(R"({"path":")" + custom.toUtf8() + R"("})");
+        start();
+        QTRY_VERIFY(!failureText().isEmpty());
+        QVERIFY(failureText().startsWith(u"Lumo 启动失败，请检查本地存储权限。\n"_s));
+        QVERIFY(failureText().contains(
+            u"自定义存储位置不可用，请连接原磁盘或恢复原目录。不会创建空数据库替代原记录。"_s));
+        QVERIFY(failureText().contains(custom));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!QFile::exists(custom));
+        QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+        QVERIFY(!m_window->findChild<lumo::Tessaly*>());
+    }
+
+    void invalidConfigurationEndsOnTheFailureScreen() {
+        writeConfig(R"({"path":"relative.sqlite"})");
+        start();
+        QTRY_VERIFY(!failureText().isEmpty());
+        QVERIFY(failureText().contains(u"存储位置配置无效，请恢复 storage-location.json"_s));
+        QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+    }
+
+    void unopenableDatabaseEndsOnTheFailureScreenUntouched() {
+        const QString custom = path(u"usb/tessaly.sqlite"_s);
+        QDir().mkpath(path(u"usb"_s));
+        QFile file(custom);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        writeConfig(R"({"path":")" + custom.toUtf8() + R"("})");
+        start();
+        QTRY_VERIFY(!failureText().isEmpty());
+        QVERIFY(!m_window->findChild<lumo::Tessaly*>());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
+    }
+
+    void escapeHidesTheWindowOrClosesTheNote() {
+        start();
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        auto* root = m_window->findChild<lumo::Tessaly*>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+        QTest::keyClick(m_window.get(), Qt::Key_Escape, Qt::ControlModifier);
+        QVERIFY(m_channel->calls.isEmpty());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_COMPARE(m_channel->calls.size(), 1);
+        QCOMPARE(m_channel->calls.first().first, u"hideWindow"_s);
+
+        int closed = 0;
+        root->controller().setNoteWindowMode(true);
+        QTest::keyClick(m_window.get(), Qt::Key_Escape); // no callback yet: nothing happens
+        root->controller().setNoteCloseCallback([&closed]() -> lumo::Task<> {
+            ++closed;
+            co_return;
+        });
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QCOMPARE(closed, 1);
+        QCOMPARE(m_channel->calls.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAppStart)
+#include "test_app_start.moc"
