@@ -3,6 +3,7 @@
 
 #include "app/app_entry.h"
 #include "host/command_line.h"
+#include "host/first_frame.h"
 #include "host/host_channel.h"
 #include "host/host_window.h"
 #include "host/single_instance.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     lumo::startApplication(context);
 
+    if (qEnvironmentVariableIsSet("LUMO_REPORT_FIRST_FRAME")) {
+        lumo::reportFirstFrame(window);
+    }
     if (!commandLine.hidden) {
         // Shown once the event loop runs, so the first frame already has the module's content.
         QTimer::singleShot(0, &window, [&window] { window.show(); });

@@ -1,0 +1,99 @@
+// Start-up of the real executable to its first painted frame, and its resident memory when idle.
+// Needs an X display: scripts/with-desktop -- build/default/bench/startup/bench_startup
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QProcessEnvironment environmentIn(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"APPDATA"_s, dir.filePath(u"roaming"_s));
+    env.insert(u"LUMO_REPORT_FIRST_FRAME"_s, u"1"_s);
+    return env;
+}
+
+qint64 residentKilobytes(qint64 pid) {
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Runs lumo until it reports its first frame; returns the elapsed seconds, or -1.
+double startOnce(QProcess& process, const QTemporaryDir& dir) {
+    process.setProcessEnvironment(environmentIn(dir));
+    process.setReadChannel(QProcess::StandardError);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QString::fromUtf8(LUMO_EXECUTABLE), {u"--conflict-held"_s});
+    while (process.waitForReadyRead(10000)) {
+        if (process.readAllStandardError().contains("lumo: first frame")) {
+            return timer.nsecsElapsed() / 1e9;
+        }
+    }
+    return -1;
+}
+
+void stop(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QProcess process;
+        const double seconds = startOnce(process, dir);
+        stop(process);
+        if (seconds < 0) {
+            state.SkipWithError("lumo did not report a first frame");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)
+    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+
+void BM_IdleResidentMemory(benchmark::State& state) {
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        QProcess process;
+        if (startOnce(process, dir) < 0) {
+            state.SkipWithError("lumo did not report a first frame");
+            return;
+        }
+        QThread::sleep(3);
+        state.counters["rss_MiB"] = residentKilobytes(process.processId()) / 1024.0;
+        stop(process);
+    }
+}
+BENCHMARK(BM_IdleResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
