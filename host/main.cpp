@@ -12,11 +12,27 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Without a display Qt would abort inside QApplication; end with the host's failure code instead.
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fputs("lumo: no display to create the window on\n", stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"lumo"_s);
     QApplication::setApplicationDisplayName(u"Lumo"_s);

@@ -70,8 +70,12 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(9)
-    ->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
 
 void BM_IdleResidentMemory(benchmark::State& state) {
     QTemporaryDir dir;

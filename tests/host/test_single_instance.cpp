@@ -115,6 +115,18 @@ private Q_SLOTS:
         QCOMPARE(testInstance->state(), QProcess::Running);
     }
 
+    void withoutADisplayTheHostEndsWithOne() {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        env.insert(u"XDG_RUNTIME_DIR"_s, m_dir->filePath(u"runtime"_s));
+        process.setProcessEnvironment(env);
+        process.start(lumo::test::lumoExecutable(), {});
+        QCOMPARE(finish(&process), 1);
+    }
+
     void staleLockOfAKilledInstanceIsTakenOver() {
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
