@@ -164,8 +164,9 @@ void mergeNote(SQLite::Database& db, const BackupContent::Note& note, qint64 now
 } // namespace
 
 Task<QByteArray> exportBackup(ClipStore& store) {
-    co_await store.purgeExpired();
-    co_return co_await store.exclusive([](SQLite::Database& db) {
+    auto purging = store.purgeExpired();
+    co_await purging;
+    auto pending = store.exclusive([](SQLite::Database& db) {
         const qint64 raw =
             db.execAndGet("SELECT COALESCE(SUM(length(CAST(text AS BLOB)) + "
                           "COALESCE(length(image), 0)), 0) FROM clips WHERE deleted = 0")
@@ -187,15 +188,18 @@ Task<QByteArray> exportBackup(ClipStore& store) {
         }
         return bytes;
     });
+    co_return co_await pending;
 }
 
 Task<int> importBackup(ClipStore& store, QByteArray bytes) {
     // Checking decodes and hashes up to 256 MB, so it runs on a thread of its own, before the
     // store's lock is taken; nothing is written unless every check passed.
     WorkerThread checker(u"BackupCheck"_s);
-    auto content = std::make_shared<BackupContent>(
-        co_await checker.run([bytes = std::move(bytes)] { return backup::read(bytes); }));
-    co_return co_await store.exclusive([content](SQLite::Database& db) {
+    auto check = [bytes = std::move(bytes)] { return backup::read(bytes); };
+    auto checking = checker.run(std::move(check));
+    BackupContent checked = co_await checking;
+    auto content = std::make_shared<const BackupContent>(std::move(checked));
+    auto pending = store.exclusive([content](SQLite::Database& db) {
         const qint64 now = Clock::nowMillis();
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const BackupContent::Clip& clip : content->clips) {
@@ -207,6 +211,7 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
         transaction.commit();
         return static_cast<int>(content->clips.size() + content->notes.size());
     });
+    co_return co_await pending;
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
+#include "app/extensions/plugin_storage.h"
 #include "app/store/expiry.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
@@ -10,6 +11,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -92,11 +94,12 @@ ClipStore::~ClipStore() = default;
 Task<std::unique_ptr<ClipStore>> ClipStore::open(QString path) {
     std::unique_ptr<ClipStore> store(new ClipStore(path));
     ClipStore* raw = store.get();
-    co_await raw->m_worker.run([raw] {
+    auto opening = raw->m_worker.run([raw] {
         auto db = schema::openConnection(raw->m_path);
         expiry::purgeExpired(*db, Clock::nowMillis());
         raw->m_db = std::move(db);
     });
+    co_await opening;
     co_return store;
 }
 
@@ -112,21 +115,27 @@ bool ClipStore::isRetentionOption(int days) {
            kRetentionOptions.end();
 }
 
+// Every task below is stored in a variable before it is awaited: GCC 12 destroys the arguments of
+// a coroutine called inside a co_await expression twice (its bug 99576).
+
 Task<std::optional<QString>> ClipStore::setting(QString key) {
-    co_return co_await exclusive([key](SQLite::Database& db) -> std::optional<QString> {
+    auto pending = exclusive([key](SQLite::Database& db) -> std::optional<QString> {
         const std::string name = utf8(key);
         return readSetting(db, name.c_str());
     });
+    co_return co_await pending;
 }
 
 Task<> ClipStore::setSetting(QString key, QString value) {
-    co_await exclusive(
-        [key, value](SQLite::Database& db) { writeSetting(db, utf8(key), utf8(value)); });
+    auto pending =
+        exclusive([key, value](SQLite::Database& db) { writeSetting(db, utf8(key), utf8(value)); });
+    co_await pending;
 }
 
 Task<> ClipStore::close() {
     auto guard = co_await m_lock.lock();
-    co_await m_worker.run([this] { m_db.reset(); });
+    auto closing = m_worker.run([this] { m_db.reset(); });
+    co_await closing;
 }
 
 QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
@@ -138,8 +147,8 @@ QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
 }
 
 Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QString> text) {
-    co_return co_await exclusive([image = std::move(image),
-                                  text = std::move(text)](SQLite::Database& db) {
+    auto pending = exclusive([image = std::move(image),
+                              text = std::move(text)](SQLite::Database& db) {
         // Hashing a large image happens here, on the worker, not on the caller's thread.
         const QString kind = image ? u"image"_s : textKind(text.value_or(QString()));
         const QString id = fingerprint(kind, image ? *image : text.value_or(QString()).toUtf8());
@@ -174,10 +183,11 @@ Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QSt
         transaction.commit();
         return id;
     });
+    co_return co_await pending;
 }
 
 Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
-    co_return co_await exclusive([favorites, query](SQLite::Database& db) {
+    auto pending = exclusive([favorites, query](SQLite::Database& db) {
         SQLite::Statement select(
             db,
             "SELECT id, kind, text, NULL, favorite, updated_at, last_used_at FROM clips "
@@ -192,10 +202,11 @@ Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
         }
         return clips;
     });
+    co_return co_await pending;
 }
 
 Task<std::optional<Clip>> ClipStore::load(QString id) {
-    co_return co_await exclusive([id](SQLite::Database& db) -> std::optional<Clip> {
+    auto pending = exclusive([id](SQLite::Database& db) -> std::optional<Clip> {
         SQLite::Statement select(
             db, "SELECT id, kind, text, image, favorite, updated_at, last_used_at FROM clips "
                 "WHERE id = ? AND deleted = 0");
@@ -205,10 +216,11 @@ Task<std::optional<Clip>> ClipStore::load(QString id) {
         }
         return clipFromRow(select);
     });
+    co_return co_await pending;
 }
 
 Task<std::optional<QByteArray>> ClipStore::imageBytes(QString id) {
-    co_return co_await exclusive([id](SQLite::Database& db) -> std::optional<QByteArray> {
+    auto pending = exclusive([id](SQLite::Database& db) -> std::optional<QByteArray> {
         SQLite::Statement select(db, "SELECT image FROM clips WHERE id = ? AND deleted = 0");
         select.bind(1, utf8(id));
         if (!select.executeStep()) {
@@ -216,10 +228,11 @@ Task<std::optional<QByteArray>> ClipStore::imageBytes(QString id) {
         }
         return columnBytes(select.getColumn(0));
     });
+    co_return co_await pending;
 }
 
 Task<> ClipStore::touch(QString id) {
-    co_await exclusive([id](SQLite::Database& db) {
+    auto pending = exclusive([id](SQLite::Database& db) {
         const std::string key = utf8(id);
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         qint64 latest = 0;
@@ -243,10 +256,11 @@ Task<> ClipStore::touch(QString id) {
         appendChange(db, key, "upsert", now);
         transaction.commit();
     });
+    co_await pending;
 }
 
 Task<> ClipStore::modify(QString id, bool remove, std::optional<bool> favorite) {
-    co_await exclusive([id, remove, favorite](SQLite::Database& db) {
+    auto pending = exclusive([id, remove, favorite](SQLite::Database& db) {
         const std::string key = utf8(id);
         const qint64 now = Clock::nowMillis();
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -271,56 +285,64 @@ Task<> ClipStore::modify(QString id, bool remove, std::optional<bool> favorite) 
         appendChange(db, key, remove ? "delete" : "upsert", now);
         transaction.commit();
     });
+    co_await pending;
 }
 
 Task<bool> ClipStore::paused() {
-    co_return co_await exclusive(
-        [](SQLite::Database& db) { return readSetting(db, "paused") == u"true"_s; });
+    auto pending =
+        exclusive([](SQLite::Database& db) { return readSetting(db, "paused") == u"true"_s; });
+    co_return co_await pending;
 }
 
 Task<> ClipStore::setPaused(bool value) {
-    co_await exclusive(
+    auto pending = exclusive(
         [value](SQLite::Database& db) { writeSetting(db, "paused", value ? "true" : "false"); });
+    co_await pending;
 }
 
 Task<int> ClipStore::retentionDays() {
-    co_return co_await exclusive(
-        [](SQLite::Database& db) { return expiry::storedRetentionDays(db); });
+    auto pending = exclusive([](SQLite::Database& db) { return expiry::storedRetentionDays(db); });
+    co_return co_await pending;
 }
 
 Task<int> ClipStore::setRetentionDays(int days) {
     if (!isRetentionOption(days)) {
         throw FormatError(u"请选择有效的保存期限"_s);
     }
-    co_return co_await exclusive([days](SQLite::Database& db) {
+    auto pending = exclusive([days](SQLite::Database& db) {
         writeSetting(db, "retentionDays", std::to_string(days));
         return expiry::purgeExpired(db, Clock::nowMillis());
     });
+    co_return co_await pending;
 }
 
 Task<int> ClipStore::purgeExpired() {
-    co_return co_await exclusive(
+    auto pending = exclusive(
         [](SQLite::Database& db) { return expiry::purgeExpired(db, Clock::nowMillis()); });
+    co_return co_await pending;
 }
 
 Task<ClipboardUsage> ClipStore::usage() {
-    co_return co_await exclusive(
-        [this](SQLite::Database& db) { return storage::clipUsage(db, m_path); });
+    auto pending =
+        exclusive([this](SQLite::Database& db) { return storage::clipUsage(db, m_path); });
+    co_return co_await pending;
 }
 
 Task<ClearPreview> ClipStore::previewClear(int days, bool includeFavorites) {
-    co_return co_await exclusive([this, days, includeFavorites](SQLite::Database& db) {
+    auto pending = exclusive([this, days, includeFavorites](SQLite::Database& db) {
         return storage::previewClear(db, m_path, days, includeFavorites);
     });
+    co_return co_await pending;
 }
 
 Task<ClearResult> ClipStore::clearPreview(ClearPreview preview) {
-    co_return co_await exclusive([this, preview = std::move(preview)](SQLite::Database& db) {
+    auto pending = exclusive([this, preview = std::move(preview)](SQLite::Database& db) {
         return storage::clearPreview(db, m_path, preview);
     });
+    co_return co_await pending;
 }
 
-Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved, PluginCopy copyPlugins) {
+Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved) {
     // The lock is held across every step, including the awaited callbacks, so nothing else of
     // this process touches the database while it moves.
     auto guard = co_await m_lock.lock();
@@ -331,24 +353,28 @@ Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved, Plugi
     relocation.prepareTarget();
     std::exception_ptr failure;
     try {
-        if (m_path != u":memory:"_s && copyPlugins) {
-            const bool copied = co_await copyPlugins(relocation.targetDirectory());
+        if (m_path != u":memory:"_s) {
+            const PluginStorage plugins(QFileInfo(m_path).absolutePath());
+            const bool copied = co_await plugins.copyPluginsTo(relocation.targetDirectory());
             relocation.setPluginsCopied(copied);
         }
-        co_await m_worker.run([this, &relocation] {
+        auto copying = m_worker.run([this, &relocation] {
             relocation.copyDatabase(connection());
             relocation.openAndCheckCopy();
         });
+        co_await copying;
         if (onSaved) {
             co_await onSaved(relocation.targetPath());
         }
-        co_await m_worker.run([this, &relocation] { m_db = relocation.takeCopy(); });
+        auto switching = m_worker.run([this, &relocation] { m_db = relocation.takeCopy(); });
+        co_await switching;
         m_path = relocation.targetPath();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        co_await m_worker.run([&relocation] { relocation.rollBack(); });
+        auto rollingBack = m_worker.run([&relocation] { relocation.rollBack(); });
+        co_await rollingBack;
         std::rethrow_exception(failure);
     }
 }

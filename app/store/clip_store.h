@@ -32,9 +32,6 @@ public:
 
     // Receives the new database path once the relocated copy passed its check.
     using SavedCallback = std::function<Task<>(QString databasePath)>;
-    // Copies the plug-in tree into the given data directory: false when there was nothing to
-    // copy. Kept as a callback so the store does not depend on the extensions library.
-    using PluginCopy = std::function<Task<bool>(QString targetRoot)>;
 
     // Opens or creates the database at path (or ":memory:"), creating or upgrading the schema,
     // then purges expired clips once.
@@ -53,8 +50,11 @@ public:
     template <typename F>
     auto exclusive(F action) -> Task<std::invoke_result_t<F&, SQLite::Database&>> {
         auto guard = co_await m_lock.lock();
-        co_return co_await m_worker.run(
-            [this, action = std::move(action)]() mutable { return action(connection()); });
+        // Named, never temporaries of a co_await expression: GCC 12 destroys such temporaries
+        // twice (its bug 99576), which frees captured data still in use.
+        auto job = [this, action = std::move(action)]() mutable { return action(connection()); };
+        auto running = m_worker.run(std::move(job));
+        co_return co_await running;
     }
 
     Task<std::optional<QString>> setting(QString key);
@@ -89,9 +89,10 @@ public:
     Task<ClearPreview> previewClear(int days, bool includeFavorites);
     Task<ClearResult> clearPreview(ClearPreview preview);
 
-    // Moves the database to "tessaly.sqlite" in targetDirectory and switches this store to it.
-    // On failure the store stays on its old file and the target is cleaned up.
-    Task<> relocate(QString targetDirectory, SavedCallback onSaved, PluginCopy copyPlugins);
+    // Moves the database, with the plug-in files beside it, to "tessaly.sqlite" in
+    // targetDirectory and switches this store to it. On failure the store stays on its old file
+    // and what was copied to the target is removed again.
+    Task<> relocate(QString targetDirectory, SavedCallback onSaved);
 
     static bool isRetentionOption(int days);
 

@@ -78,7 +78,7 @@ QString readableBytes(qint64 bytes) {
 }
 
 Task<StorageUsage> StorageUsage::read(ClipStore& store) {
-    StorageUsage usage = co_await store.exclusive([](SQLite::Database& db) {
+    auto pending = store.exclusive([](SQLite::Database& db) {
         StorageUsage result;
         const Totals clips = totals(db, kClipTotals);
         const Totals notes =
@@ -95,6 +95,7 @@ Task<StorageUsage> StorageUsage::read(ClipStore& store) {
         result.noteBytes = notes.bytes + revisions.bytes;
         return result;
     });
+    StorageUsage usage = co_await pending;
     usage.databaseBytes = databaseFileBytes(store.path());
     co_return usage;
 }

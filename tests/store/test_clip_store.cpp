@@ -1,0 +1,412 @@
+#include "app/core/clock.h"
+#include "app/store/clip_store.h"
+#include "tests/store/store_test_support.h"
+#include "tests/support/test_paths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using lumo::ClipStore;
+using lumo::test::errorOf;
+using lumo::test::queryInt;
+using lumo::test::queryText;
+
+namespace {
+
+constexpr qint64 kNow = 1'700'000'000'000;
+constexpr qint64 kHour = 3'600'000;
+
+} // namespace
+
+class TestClipStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void createsSchemaVersion3();
+    void upgradesOlderFiles_data();
+    void upgradesOlderFiles();
+    void refusesNewerSchema();
+    void runsExclusiveActionsInCallOrder();
+    void failsAfterClose();
+    void settings();
+
+    void fingerprintIsSha256OfKindAndContent();
+    void savingTwiceKeepsOneRow();
+    void savingRevivesDeletedClipWithItsFavorite();
+    void savesImages();
+    void lists_data();
+    void lists();
+    void listIsCappedAndOrderedByLatestUse();
+    void touchOrdersStrictlyFirst_data();
+    void touchOrdersStrictlyFirst();
+    void touchOfGoneClipFails();
+    void modifyDeletesAndToggles();
+    void pausedFlag();
+    void retention_data();
+    void retention();
+    void refusesUnknownRetention();
+
+private:
+    std::unique_ptr<ClipStore> openStore();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestClipStore::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    lumo::Clock::setForTesting(kNow);
+}
+
+void TestClipStore::cleanup() {
+    lumo::Clock::setForTesting(std::nullopt);
+}
+
+std::unique_ptr<ClipStore> TestClipStore::openStore() {
+    return lumo::waitFor(ClipStore::open(m_dir->filePath(u"tessaly.sqlite"_s)));
+}
+
+void TestClipStore::createsSchemaVersion3() {
+    auto store = openStore();
+    QCOMPARE(queryInt(*store, "PRAGMA user_version"), 3);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                              "IN ('clips', 'changes', 'settings', 'notes', 'note_revisions', "
+                              "'note_changes')"),
+             6);
+    QCOMPARE(queryInt(*store, "PRAGMA secure_delete"), 1);
+    QCOMPARE(queryText(*store, "PRAGMA journal_mode"), u"delete"_s);
+    QCOMPARE(queryInt(*store, "PRAGMA busy_timeout"), 30000);
+}
+
+void TestClipStore::upgradesOlderFiles_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<qint64>("lastUsedOfFirst");
+    QTest::newRow("version 1") << u"store-v1.sqlite"_s << qint64(0);
+    QTest::newRow("version 2") << u"store-v2.sqlite"_s << qint64(5000);
+}
+
+void TestClipStore::upgradesOlderFiles() {
+    QFETCH(QString, fixture);
+    QFETCH(qint64, lastUsedOfFirst);
+    QProcess script;
+    script.start(u"sh"_s, {lumo::test::sourcePath(u"tests/fixtures/make_store_fixtures.sh"_s),
+                           m_dir->path()});
+    QVERIFY(script.waitForFinished(30000));
+    QCOMPARE(script.exitCode(), 0);
+    const QString path = m_dir->filePath(fixture);
+    QVERIFY(QFile::exists(path));
+
+    auto store = lumo::waitFor(ClipStore::open(path));
+    QCOMPARE(queryInt(*store, "PRAGMA user_version"), 3);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips"), 2);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE last_used_at = 0"),
+             lastUsedOfFirst == 0 ? 2 : 1);
+    QCOMPARE(queryInt(*store, "SELECT last_used_at FROM clips WHERE text = 'first'"),
+             lastUsedOfFirst);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'clips_order'"), 1);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('notes', "
+                              "'notes_recent', 'note_revisions', 'note_changes')"),
+             4);
+    QCOMPARE(lumo::waitFor(store->paused()), true);
+    // The upgraded file works like a new one.
+    const QString id = lumo::waitFor(store->save(std::nullopt, u"after upgrade"_s));
+    QCOMPARE(lumo::waitFor(store->list()).first().id, id);
+}
+
+void TestClipStore::refusesNewerSchema() {
+    const QString path = m_dir->filePath(u"newer.sqlite"_s);
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE clips (id TEXT PRIMARY KEY); PRAGMA user_version = 4");
+    }
+    const QByteArray before = lumo::test::fileDigest(path);
+    QCOMPARE(errorOf(ClipStore::open(path)), u"数据库来自更新版本的 Lumo，请升级后再打开。"_s);
+    QCOMPARE(lumo::test::fileDigest(path), before);
+}
+
+void TestClipStore::runsExclusiveActionsInCallOrder() {
+    auto store = openStore();
+    std::vector<int> events; // touched on the worker only, read after both finished
+    auto first = store->exclusive([&events](SQLite::Database&) {
+        events.push_back(1);
+        QThread::msleep(100);
+        events.push_back(2);
+        return 1;
+    });
+    auto second = store->exclusive([&events](SQLite::Database&) {
+        events.push_back(3);
+        return 2;
+    });
+    QCOMPARE(lumo::waitFor(std::move(second)), 2);
+    QCOMPARE(lumo::waitFor(std::move(first)), 1);
+    QCOMPARE(events, (std::vector<int>{1, 2, 3}));
+}
+
+void TestClipStore::failsAfterClose() {
+    auto store = openStore();
+    auto queued = store->setSetting(u"k"_s, u"v"_s);
+    lumo::waitFor(store->close());
+    lumo::waitFor(std::move(queued)); // asked for before the close: it ran
+    QCOMPARE(errorOf(store->setting(u"k"_s)), u"数据库已关闭"_s);
+    QCOMPARE(errorOf(store->save(std::nullopt, u"late"_s)), u"数据库已关闭"_s);
+    store.reset();
+    auto reopened = openStore();
+    QCOMPARE(lumo::waitFor(reopened->setting(u"k"_s)), std::optional<QString>(u"v"_s));
+}
+
+void TestClipStore::settings() {
+    auto store = openStore();
+    QCOMPARE(lumo::waitFor(store->setting(u"absent"_s)), std::nullopt);
+    lumo::waitFor(store->setSetting(u"key"_s, u""_s));
+    QCOMPARE(lumo::waitFor(store->setting(u"key"_s)), std::optional<QString>(u""_s));
+    lumo::waitFor(store->setSetting(u"key"_s, u"second"_s));
+    QCOMPARE(lumo::waitFor(store->setting(u"key"_s)), std::optional<QString>(u"second"_s));
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM settings"), 1);
+}
+
+void TestClipStore::fingerprintIsSha256OfKindAndContent() {
+    QCOMPARE(ClipStore::fingerprint(u"text"_s, "hello"),
+             u"eadf732aba96d643feaa39909a300bc8a25b15fabdf41bf20819b8ce8fd3746f"_s);
+    QVERIFY(ClipStore::fingerprint(u"image"_s, "hello") !=
+            ClipStore::fingerprint(u"text"_s, "hello"));
+}
+
+void TestClipStore::savingTwiceKeepsOneRow() {
+    auto store = openStore();
+    const QString first = lumo::waitFor(store->save(std::nullopt, u"hello"_s));
+    lumo::Clock::setForTesting(kNow + 10);
+    const QString second = lumo::waitFor(store->save(std::nullopt, u"hello"_s));
+    QCOMPARE(first, ClipStore::fingerprint(u"text"_s, "hello"));
+    QCOMPARE(second, first);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips"), 1);
+    QCOMPARE(queryInt(*store, "SELECT revision FROM clips"), 2);
+    QCOMPARE(queryInt(*store, "SELECT updated_at FROM clips"), kNow + 10);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes WHERE operation = 'upsert'"), 2);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), 2);
+}
+
+void TestClipStore::savingRevivesDeletedClipWithItsFavorite() {
+    auto store = openStore();
+    const QString id = lumo::waitFor(store->save(std::nullopt, u"https://example.com"_s));
+    lumo::waitFor(store->modify(id, false, true));
+    lumo::waitFor(store->modify(id, true, std::nullopt));
+    QCOMPARE(lumo::waitFor(store->load(id)), std::nullopt);
+    lumo::Clock::setForTesting(kNow + 500);
+    QCOMPARE(lumo::waitFor(store->save(std::nullopt, u"https://example.com"_s)), id);
+    const auto clip = lumo::waitFor(store->load(id));
+    QVERIFY(clip);
+    QCOMPARE(clip->kind, u"link"_s);
+    QCOMPARE(clip->text, u"https://example.com"_s);
+    QVERIFY(clip->favorite);
+    QCOMPARE(clip->updatedAt, kNow + 500);
+    QCOMPARE(queryInt(*store, "SELECT revision FROM clips"), 4);
+}
+
+void TestClipStore::savesImages() {
+    auto store = openStore();
+    const QByteArray png("\x89PNG\r\n\x1a\nbytes", 13);
+    const QString id = lumo::waitFor(store->save(png, std::nullopt));
+    QCOMPARE(id, ClipStore::fingerprint(u"image"_s, png));
+    const auto clip = lumo::waitFor(store->load(id));
+    QVERIFY(clip);
+    QCOMPARE(clip->kind, u"image"_s);
+    QCOMPARE(clip->text, u"图片"_s);
+    QCOMPARE(clip->image, std::optional<QByteArray>(png));
+    QCOMPARE(lumo::waitFor(store->imageBytes(id)), std::optional<QByteArray>(png));
+    const auto listed = lumo::waitFor(store->list());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().image, std::nullopt);
+    const QString text = lumo::waitFor(store->save(std::nullopt, u"words"_s));
+    QCOMPARE(lumo::waitFor(store->imageBytes(text)), std::nullopt);
+}
+
+void TestClipStore::lists_data() {
+    QTest::addColumn<bool>("favorites");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("all") << false << QString()
+                         << QStringList{u"图片"_s, u"Alpha Beta"_s, u"ÄPFEL"_s, u"alphabet"_s};
+    QTest::newRow("favourites") << true << QString() << QStringList{u"Alpha Beta"_s};
+    QTest::newRow("ASCII case ignored")
+        << false << u"ALPHA"_s << QStringList{u"Alpha Beta"_s, u"alphabet"_s};
+    QTest::newRow("non-ASCII case kept") << false << u"äpfel"_s << QStringList{};
+    QTest::newRow("images by their text") << false << u"图"_s << QStringList{u"图片"_s};
+    QTest::newRow("favourite and query") << true << u"bet"_s << QStringList{u"Alpha Beta"_s};
+    QTest::newRow("no match") << false << u"zzz"_s << QStringList{};
+}
+
+void TestClipStore::lists() {
+    QFETCH(bool, favorites);
+    QFETCH(QString, query);
+    QFETCH(QStringList, texts);
+    auto store = openStore();
+    lumo::waitFor(store->save(std::nullopt, u"alphabet"_s));
+    lumo::Clock::setForTesting(kNow + 1);
+    lumo::waitFor(store->save(std::nullopt, u"ÄPFEL"_s));
+    lumo::Clock::setForTesting(kNow + 2);
+    const QString favourite = lumo::waitFor(store->save(std::nullopt, u"Alpha Beta"_s));
+    lumo::waitFor(store->modify(favourite, false, true));
+    lumo::Clock::setForTesting(kNow + 3);
+    lumo::waitFor(store->save(QByteArray("img"), std::nullopt));
+    lumo::Clock::setForTesting(kNow + 4);
+    const QString deleted = lumo::waitFor(store->save(std::nullopt, u"alpha deleted"_s));
+    lumo::waitFor(store->modify(deleted, true, std::nullopt));
+
+    QStringList listed;
+    for (const lumo::Clip& clip : lumo::waitFor(store->list(favorites, query))) {
+        listed << clip.text;
+    }
+    QCOMPARE(listed, texts);
+}
+
+void TestClipStore::listIsCappedAndOrderedByLatestUse() {
+    auto store = openStore();
+    lumo::waitFor(store->exclusive([](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
+                                     "VALUES (printf('%064d', ?1), 'text', 'row', ?1)");
+        for (int i = 1; i <= 600; ++i) {
+            insert.bind(1, i);
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }));
+    const QString oldest = u"%1"_s.arg(1, 64, 10, QChar(u'0'));
+    lumo::waitFor(store->touch(oldest));
+    const auto clips = lumo::waitFor(store->list());
+    QCOMPARE(clips.size(), ClipStore::kListLimit);
+    QCOMPARE(clips.first().id, oldest);
+    QCOMPARE(clips.first().lastUsedAt, kNow);
+    QCOMPARE(clips.at(1).updatedAt, 600);
+    QCOMPARE(clips.last().updatedAt, 600 - ClipStore::kListLimit + 2);
+}
+
+void TestClipStore::touchOrdersStrictlyFirst_data() {
+    QTest::addColumn<qint64>("secondNow");
+    QTest::addColumn<qint64>("expectedSecondUse");
+    QTest::newRow("same millisecond") << kNow << kNow + 1;
+    QTest::newRow("clock set back") << kNow - kHour << kNow + 1;
+    QTest::newRow("clock moved on") << kNow + 7 << kNow + 7;
+}
+
+void TestClipStore::touchOrdersStrictlyFirst() {
+    QFETCH(qint64, secondNow);
+    QFETCH(qint64, expectedSecondUse);
+    auto store = openStore();
+    const QString a = lumo::waitFor(store->save(std::nullopt, u"a"_s));
+    const QString b = lumo::waitFor(store->save(std::nullopt, u"b"_s));
+    lumo::waitFor(store->touch(a));
+    QCOMPARE(lumo::waitFor(store->load(a))->lastUsedAt, kNow + 1); // b was captured at kNow
+    lumo::Clock::setForTesting(secondNow);
+    lumo::waitFor(store->touch(b));
+    QCOMPARE(lumo::waitFor(store->load(b))->lastUsedAt, std::max(expectedSecondUse, kNow + 2));
+    QCOMPARE(lumo::waitFor(store->list()).first().id, b);
+    // The journal keeps the clock's time, not the adjusted one.
+    QCOMPARE(queryInt(*store, "SELECT created_at FROM changes ORDER BY sequence DESC LIMIT 1"),
+             secondNow);
+}
+
+void TestClipStore::touchOfGoneClipFails() {
+    auto store = openStore();
+    const QString id = lumo::waitFor(store->save(std::nullopt, u"soon gone"_s));
+    lumo::waitFor(store->modify(id, true, std::nullopt));
+    const qint64 journal = queryInt(*store, "SELECT COUNT(*) FROM changes");
+    QCOMPARE(errorOf(store->touch(id)), u"记录已过期或被删除"_s);
+    QCOMPARE(errorOf(store->touch(u"missing"_s)), u"记录已过期或被删除"_s);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), journal);
+    QCOMPARE(queryInt(*store, "SELECT last_used_at FROM clips"), 0);
+}
+
+void TestClipStore::modifyDeletesAndToggles() {
+    auto store = openStore();
+    const QString id = lumo::waitFor(store->save(QByteArray("image bytes"), std::nullopt));
+    lumo::Clock::setForTesting(kNow + 99);
+    lumo::waitFor(store->modify(id, false, true));
+    QCOMPARE(queryInt(*store, "SELECT favorite FROM clips"), 1);
+    QCOMPARE(queryInt(*store, "SELECT updated_at FROM clips"), kNow);
+    lumo::waitFor(store->modify(id, true, std::nullopt));
+    QCOMPARE(queryInt(*store, "SELECT deleted FROM clips"), 1);
+    QCOMPARE(queryText(*store, "SELECT text FROM clips"), QString());
+    QCOMPARE(queryInt(*store, "SELECT image IS NULL FROM clips"), 1);
+    QCOMPARE(queryInt(*store, "SELECT revision FROM clips"), 3);
+    QCOMPARE(queryText(*store, "SELECT group_concat(operation) FROM changes"),
+             u"upsert,upsert,delete"_s);
+}
+
+void TestClipStore::pausedFlag() {
+    auto store = openStore();
+    QCOMPARE(lumo::waitFor(store->paused()), false);
+    lumo::waitFor(store->setPaused(true));
+    QCOMPARE(queryText(*store, "SELECT value FROM settings WHERE key = 'paused'"), u"true"_s);
+    QCOMPARE(lumo::waitFor(store->paused()), true);
+    lumo::waitFor(store->setSetting(u"paused"_s, u"TRUE"_s));
+    QCOMPARE(lumo::waitFor(store->paused()), false);
+}
+
+void TestClipStore::retention_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("purged");
+    QTest::addColumn<QStringList>("left");
+    const QStringList all{u"fresh"_s, u"favourite"_s, u"old"_s};
+    QTest::newRow("forever") << u"0"_s << 0 << 0 << all;
+    QTest::newRow("one day") << u"1"_s << 1 << 1 << QStringList{u"fresh"_s, u"favourite"_s};
+    QTest::newRow("not a number") << u"abc"_s << 0 << 0 << all;
+    QTest::newRow("not an option") << u"2"_s << 2 << 0 << all;
+    QTest::newRow("a week") << u"7"_s << 7 << 0 << all;
+}
+
+void TestClipStore::retention() {
+    QFETCH(QString, stored);
+    QFETCH(int, days);
+    QFETCH(int, purged);
+    QFETCH(QStringList, left);
+    auto store = openStore();
+    lumo::Clock::setForTesting(kNow - 25 * kHour);
+    lumo::waitFor(store->save(std::nullopt, u"old"_s));
+    lumo::Clock::setForTesting(kNow - 25 * kHour + 1);
+    const QString favourite = lumo::waitFor(store->save(std::nullopt, u"favourite"_s));
+    lumo::waitFor(store->modify(favourite, false, true));
+    lumo::Clock::setForTesting(kNow - 23 * kHour);
+    lumo::waitFor(store->save(std::nullopt, u"fresh"_s));
+    lumo::Clock::setForTesting(kNow);
+
+    lumo::waitFor(store->setSetting(u"retentionDays"_s, stored));
+    QCOMPARE(lumo::waitFor(store->retentionDays()), days);
+    QCOMPARE(lumo::waitFor(store->purgeExpired()), purged);
+    QStringList texts;
+    for (const lumo::Clip& clip : lumo::waitFor(store->list())) {
+        texts << clip.text;
+    }
+    QCOMPARE(texts, left);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE deleted = 1 AND text = '' AND "
+                              "image IS NULL"),
+             purged);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes WHERE operation = 'delete'"), purged);
+    QCOMPARE(lumo::waitFor(store->purgeExpired()), 0);
+}
+
+void TestClipStore::refusesUnknownRetention() {
+    auto store = openStore();
+    lumo::Clock::setForTesting(kNow - 2 * 24 * kHour);
+    lumo::waitFor(store->save(std::nullopt, u"two days old"_s));
+    lumo::Clock::setForTesting(kNow);
+    QCOMPARE(errorOf(store->setRetentionDays(2)), u"请选择有效的保存期限"_s);
+    QCOMPARE(lumo::waitFor(store->setting(u"retentionDays"_s)), std::nullopt);
+    QCOMPARE(lumo::waitFor(store->setRetentionDays(1)), 1);
+    QCOMPARE(lumo::waitFor(store->setting(u"retentionDays"_s)), std::optional<QString>(u"1"_s));
+}
+
+QTEST_GUILESS_MAIN(TestClipStore)
+#include "test_clip_store.moc"
