@@ -1,0 +1,80 @@
+// Helper process for the multi-process store tests.
+//   store_writer write <database> <milliseconds> <tag>
+//     saves, lists and touches clips for the given time; prints "saved <n>" and exits 0, or
+//     prints the first error and exits 1.
+//   store_writer import-loop <database> <clips per import>
+//     prints "ready", then imports backups of that many new clips, one after another, until it
+//     is killed.
+
+#include "app/core/async.h"
+#include "app/core/errors.h"
+#include "app/store/backup.h"
+#include "app/store/clip_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int write(const QString& path, qint64 milliseconds, const QString& tag) {
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    QElapsedTimer timer;
+    timer.start();
+    int saved = 0;
+    while (timer.elapsed() < milliseconds) {
+        const QString id = lumo::waitFor(store->save(std::nullopt, tag + QString::number(saved)));
+        ++saved;
+        lumo::waitFor(store->touch(id));
+        lumo::waitFor(store->list(false, tag));
+        lumo::waitFor(store->setSetting(u"last."_s + tag, QString::number(saved)));
+    }
+    lumo::waitFor(store->close());
+    std::printf("saved %d\n", saved);
+    return 0;
+}
+
+QByteArray backupOf(int round, int count) {
+    QByteArray clips;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            clips += ',';
+        }
+        clips += R"({"kind":"text","text":"round )" + QByteArray::number(round) + " clip " +
+                 QByteArray::number(i) + R"(","favorite":false,"updatedAt":1})";
+    }
+    return R"({"app":"lumoC","version":2,"clips":[)" + clips + R"(],"notes":[]})";
+}
+
+int importLoop(const QString& path, int count) {
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int round = 0;; ++round) {
+        lumo::waitFor(lumo::importBackup(*store, backupOf(round, count)));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 5 && args[1] == u"write"_s) {
+            return write(args[2], args[3].toLongLong(), args[4]);
+        }
+        if (args.size() == 4 && args[1] == u"import-loop"_s) {
+            return importLoop(args[2], args[3].toInt());
+        }
+    } catch (const std::exception& error) {
+        std::printf("error: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: store_writer write|import-loop ...\n");
+    return 2;
+}

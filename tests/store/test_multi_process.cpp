@@ -1,0 +1,94 @@
+#include "app/store/clip_store.h"
+#include "tests/store/store_test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+using lumo::ClipStore;
+using lumo::test::queryInt;
+using lumo::test::queryText;
+
+namespace {
+
+QString writerProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(u"store_writer"_s);
+}
+
+} // namespace
+
+class TestMultiProcess : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void twoProcessesWriteAtOnce();
+    void killedImportLeavesAllOrNothing_data();
+    void killedImportLeavesAllOrNothing();
+};
+
+void TestMultiProcess::twoProcessesWriteAtOnce() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tessaly.sqlite"_s);
+    QProcess first;
+    QProcess second;
+    first.start(writerProgram(), {u"write"_s, path, u"3000"_s, u"first-"_s});
+    second.start(writerProgram(), {u"write"_s, path, u"3000"_s, u"second-"_s});
+    QVERIFY(first.waitForFinished(60'000));
+    QVERIFY(second.waitForFinished(60'000));
+    const QString firstOut = QString::fromUtf8(first.readAllStandardOutput()).trimmed();
+    const QString secondOut = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY2(firstOut.startsWith(u"saved "_s), qPrintable(firstOut));
+    QVERIFY2(secondOut.startsWith(u"saved "_s), qPrintable(secondOut));
+    const int firstSaved = firstOut.mid(6).toInt();
+    const int secondSaved = secondOut.mid(6).toInt();
+    QVERIFY(firstSaved > 0);
+    QVERIFY(secondSaved > 0);
+
+    auto store = lumo::waitFor(ClipStore::open(path));
+    QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE text LIKE 'first-%'"), firstSaved);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE text LIKE 'second-%'"),
+             secondSaved);
+    // One journal row for each save and each touch.
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), 2 * (firstSaved + secondSaved));
+    QCOMPARE(lumo::waitFor(store->setting(u"last.first-"_s)),
+             std::optional<QString>(QString::number(firstSaved)));
+}
+
+void TestMultiProcess::killedImportLeavesAllOrNothing_data() {
+    QTest::addColumn<int>("delay");
+    QTest::newRow("early") << 150;
+    QTest::newRow("later") << 700;
+    QTest::newRow("much later") << 1600;
+}
+
+void TestMultiProcess::killedImportLeavesAllOrNothing() {
+    QFETCH(int, delay);
+    constexpr int kBatch = 4000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tessaly.sqlite"_s);
+    QProcess child;
+    child.start(writerProgram(), {u"import-loop"_s, path, QString::number(kBatch)});
+    QVERIFY(child.waitForReadyRead(30'000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QThread::msleep(delay);
+    child.kill(); // SIGKILL: no clean-up of any kind
+    QVERIFY(child.waitForFinished(10'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    auto store = lumo::waitFor(ClipStore::open(path));
+    QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
+    const qint64 clips = queryInt(*store, "SELECT COUNT(*) FROM clips");
+    QCOMPARE(clips % kBatch, 0);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), clips);
+    qInfo("%lld complete imports before the kill", clips / kBatch);
+}
+
+QTEST_GUILESS_MAIN(TestMultiProcess)
+#include "test_multi_process.moc"
