@@ -1,0 +1,232 @@
+// ClipStore at 100,000 clips: short and long texts, links and some images of 100 KB to 2 MB.
+// The generated database is cached in the system temporary directory; every run works on a fresh
+// copy of it. Each operation is timed once per repetition; the median and p95 of the repetitions
+// are reported.
+
+#include "app/core/async.h"
+#include "app/store/clip_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using lumo::ClipStore;
+
+namespace {
+
+constexpr int kClips = 100'000;
+constexpr int kImages = 150;
+constexpr int kRepetitions = 40;
+
+QString cacheDirectory() {
+    return QDir::temp().filePath(u"lumo-bench-store"_s);
+}
+
+QString cachedDatabase() {
+    return QDir(cacheDirectory()).filePath(u"clips-100k.sqlite"_s);
+}
+QString workDatabase() {
+    return QDir(cacheDirectory()).filePath(u"work.sqlite"_s);
+}
+
+QByteArray words(QRandomGenerator& random, int length) {
+    static const char* const kWords[] = {"meeting", "report",   "invoice",  "剪贴板", "hello",
+                                         "project", "deadline", "数据",     "draft",  "summary",
+                                         "address", "number",   "password", "回复",   "thanks"};
+    QByteArray text;
+    while (text.size() < length) {
+        text += kWords[random.bounded(int(std::size(kWords)))];
+        text += ' ';
+    }
+    return text;
+}
+
+// Rows are inserted directly in one transaction; save() for each would take minutes.
+void buildDatabase(const QString& path) {
+    QDir().mkpath(cacheDirectory());
+    QFile::remove(path);
+    {
+        auto store = lumo::waitFor(ClipStore::open(path));
+        lumo::waitFor(store->close());
+    }
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+    QRandomGenerator random(42);
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, image, favorite, updated_at, "
+                                 "last_used_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const qint64 start = 1'600'000'000'000;
+    for (int i = 0; i < kClips; ++i) {
+        QString kind;
+        QByteArray content;
+        std::optional<QByteArray> image;
+        const int pick = random.bounded(1000);
+        if (i % (kClips / kImages) == 0) {
+            kind = u"image"_s;
+            QByteArray bytes(100'000 + random.bounded(1'900'000), Qt::Uninitialized);
+            for (char& c : bytes) {
+                c = char(random.bounded(256));
+            }
+            image = bytes;
+            content = bytes;
+        } else if (pick < 150) {
+            kind = u"link"_s;
+            content = "https://example.com/" + QByteArray::number(i) + "/" +
+                      words(random, 20).replace(' ', '-');
+        } else if (pick < 250) {
+            kind = u"text"_s;
+            content = words(random, 1000 + random.bounded(7000)) + QByteArray::number(i);
+        } else {
+            kind = u"text"_s;
+            content = words(random, 10 + random.bounded(190)) + QByteArray::number(i);
+        }
+        insert.bind(1, ClipStore::fingerprint(kind, content).toStdString());
+        insert.bind(2, kind.toStdString());
+        insert.bind(3, image ? std::string("图片") : content.toStdString());
+        if (image) {
+            insert.bind(4, image->constData(), int(image->size()));
+        } else {
+            insert.bind(4);
+        }
+        insert.bind(5, random.bounded(100) < 3 ? 1 : 0);
+        insert.bind(6, static_cast<int64_t>(start + qint64(i) * 60'000));
+        insert.bind(7,
+                    static_cast<int64_t>(random.bounded(10) == 0 ? start + qint64(i) * 90'000 : 0));
+        insert.exec();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+struct Fixture {
+    Fixture() {
+        if (!QFile::exists(cachedDatabase())) {
+            std::fprintf(stderr, "building %s ...\n", qPrintable(cachedDatabase()));
+            buildDatabase(cachedDatabase());
+        }
+        QFile::remove(workDatabase());
+        QFile::copy(cachedDatabase(), workDatabase());
+        store = lumo::waitFor(ClipStore::open(workDatabase()));
+        std::fprintf(stderr, "database: %lld bytes, %d clips\n", QFileInfo(workDatabase()).size(),
+                     kClips);
+    }
+    std::unique_ptr<ClipStore> store;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+double p95(const std::vector<double>& values) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, std::size_t(0.95 * double(sorted.size())))];
+}
+
+template <typename F> void timed(benchmark::State& state, F operation) {
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        operation();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+}
+
+void listQuery(benchmark::State& state, QString query) {
+    ClipStore& store = *fixture().store;
+    timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(false, query))); });
+}
+
+void BM_ListEmptyQuery(benchmark::State& state) {
+    listQuery(state, QString());
+}
+void BM_ListCommonQuery(benchmark::State& state) {
+    listQuery(state, u"report"_s);
+}
+void BM_ListNoMatch(benchmark::State& state) {
+    listQuery(state, u"zqxj-nothing"_s);
+}
+
+void BM_SaveNewShortText(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    static int counter = 0;
+    timed(state,
+          [&] { lumo::waitFor(store.save(std::nullopt, u"new short text %1"_s.arg(++counter))); });
+}
+
+void BM_SaveRepeatedText(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    timed(state, [&] { lumo::waitFor(store.save(std::nullopt, u"the same text again"_s)); });
+}
+
+void BM_SaveImage20MB(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    QByteArray image(20 * 1024 * 1024, 'p');
+    int counter = 0;
+    timed(state, [&] {
+        image[0] = char(++counter); // a new image each time
+        lumo::waitFor(store.save(image, std::nullopt));
+    });
+}
+
+void BM_Touch(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    const QString id = lumo::waitFor(store.list(false, u"report"_s)).last().id;
+    timed(state, [&] { lumo::waitFor(store.touch(id)); });
+}
+
+void BM_PurgeNothing(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    lumo::waitFor(store.setSetting(u"retentionDays"_s, u"0"_s));
+    timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.purgeExpired())); });
+}
+
+void BM_Open(benchmark::State& state) {
+    fixture();
+    timed(state, [&] {
+        auto store = lumo::waitFor(ClipStore::open(workDatabase()));
+        benchmark::DoNotOptimize(store.get());
+        lumo::waitFor(store->close());
+    });
+}
+
+#define LUMO_STORE_BENCHMARK(name)                                                                 \
+    BENCHMARK(name)                                                                                \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(kRepetitions)                                                                \
+        ->ComputeStatistics("p95", p95)                                                            \
+        ->ReportAggregatesOnly(true)                                                               \
+        ->Unit(benchmark::kMillisecond)
+
+LUMO_STORE_BENCHMARK(BM_ListEmptyQuery);
+LUMO_STORE_BENCHMARK(BM_ListCommonQuery);
+LUMO_STORE_BENCHMARK(BM_ListNoMatch);
+LUMO_STORE_BENCHMARK(BM_SaveNewShortText);
+LUMO_STORE_BENCHMARK(BM_SaveRepeatedText);
+LUMO_STORE_BENCHMARK(BM_SaveImage20MB);
+LUMO_STORE_BENCHMARK(BM_Touch);
+LUMO_STORE_BENCHMARK(BM_PurgeNothing);
+LUMO_STORE_BENCHMARK(BM_Open);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
