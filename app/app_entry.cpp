@@ -37,14 +37,16 @@ Task<> runMain(HostContext context, bool hidden) {
     QPointer<QWidget> window = context.window;
     prepareMainWindow(window);
 
-    auto location = co_await StorageLocation::stable(context.applicationSupportDirectory);
+    auto stabilizing = StorageLocation::stable(context.applicationSupportDirectory);
+    auto location = co_await stabilizing;
     const auto config = co_await location.read();
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
         throw FileSystemError(kCustomLocationMissing, databasePath);
     }
-    auto store = co_await ClipStore::open(databasePath);
+    auto opening = ClipStore::open(databasePath);
+    auto store = co_await opening;
     if (!window) {
         co_return;
     }
@@ -64,9 +66,11 @@ Task<> run(HostContext context) {
     try {
         const Route route = routeArguments(context.arguments);
         if (route.mode == Route::Mode::Main) {
-            co_await runMain(context, route.hidden);
+            auto running = runMain(context, route.hidden);
+            co_await running;
         } else {
-            co_await runChild(route);
+            auto running = runChild(route);
+            co_await running;
         }
     } catch (const std::exception& error) {
         if (window) {

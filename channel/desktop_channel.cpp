@@ -80,7 +80,8 @@ QCoro::Task<QVariant> DesktopChannel::invoke(QString method, QVariant argument) 
         }
     });
     if (!pending->reply) {
-        co_await qCoro(pending.get(), &PendingReply::answered);
+        auto answered = qCoro(pending.get(), &PendingReply::answered);
+        co_await answered;
     }
     ChannelReply reply = std::move(*pending->reply);
     switch (reply.kind) {

@@ -16,12 +16,14 @@ DesktopController::DesktopController(ClipStore& store, DesktopChannel& channel, 
 
 Task<> DesktopController::show() {
     auto guard = co_await m_lock.lock();
-    co_await m_channel.invoke(u"showWindow"_s);
+    auto call = m_channel.invoke(u"showWindow"_s);
+    co_await call;
 }
 
 Task<> DesktopController::hide() {
     auto guard = co_await m_lock.lock();
-    co_await m_channel.invoke(u"hideWindow"_s);
+    auto call = m_channel.invoke(u"hideWindow"_s);
+    co_await call;
 }
 
 void DesktopController::setNoteWindowMode(bool on) {

@@ -74,13 +74,15 @@ Task<> ExtensionController::initialize() {
     QPointer<ExtensionController> self(this);
     ClipStore& store = m_store;
     const QString key = QString::fromUtf16(kSettingKey);
-    const std::optional<QString> stored = co_await store.setting(key);
+    auto reading = store.setting(key);
+    const std::optional<QString> stored = co_await reading;
     if (!self) {
         co_return;
     }
     if (!stored) {
         const QString legacyKey = QString::fromUtf16(kLegacySourceKey);
-        const std::optional<QString> legacy = co_await store.setting(legacyKey);
+        auto readingLegacy = store.setting(legacyKey);
+        const std::optional<QString> legacy = co_await readingLegacy;
         if (!self) {
             co_return;
         }
@@ -148,7 +150,8 @@ Task<> ExtensionController::setTranslationSource(QString source) {
     Json next = data();
     next["translationSource"] = toStd(source);
     QPointer<ExtensionController> self(this);
-    co_await write(std::move(next));
+    auto writing = write(std::move(next));
+    co_await writing;
     if (!self) {
         co_return;
     }
@@ -169,7 +172,8 @@ Task<> ExtensionController::setState(QString id, bool enabled, bool installed) {
     Json next = data();
     next[toStd(id)] = moduleEntry(installed, enabled);
     QPointer<ExtensionController> self(this);
-    co_await write(std::move(next));
+    auto writing = write(std::move(next));
+    co_await writing;
     if (!self) {
         co_return;
     }
@@ -209,7 +213,8 @@ Task<> ExtensionController::installLocalPackage(QByteArray bytes) {
     Json next = data();
     next[toStd(kScreenshot)] = moduleEntry(true, true);
     QPointer<ExtensionController> self(this);
-    co_await write(std::move(next));
+    auto writing = write(std::move(next));
+    co_await writing;
     if (!self) {
         co_return;
     }
@@ -229,7 +234,8 @@ QString ExtensionController::packageDirectory() const {
 Task<> ExtensionController::write(Json data) {
     const QString key = QString::fromUtf16(kSettingKey);
     const QString text = QString::fromUtf8(dumpJson(data));
-    co_await m_store.setSetting(key, text);
+    auto writing = m_store.setSetting(key, text);
+    co_await writing;
 }
 
 } // namespace lumo

@@ -88,12 +88,14 @@ Task<StorageLocation> StorageLocation::stable(QString applicationSupportDirector
             if (!config) {
                 throw FormatError(kInvalidOldConfig);
             }
-            co_await location.save(config->path, config->bookmark);
+            auto saving = location.save(config->path, config->bookmark);
+            co_await saving;
             co_return location;
         }
         const QString oldDatabase = dir.filePath(QString::fromUtf16(kDatabaseName));
         if (QFileInfo(oldDatabase).isFile()) {
-            co_await location.save(QFileInfo(oldDatabase).absoluteFilePath());
+            auto saving = location.save(QFileInfo(oldDatabase).absoluteFilePath());
+            co_await saving;
             co_return location;
         }
     }

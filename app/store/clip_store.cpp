@@ -355,7 +355,8 @@ Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved) {
     try {
         if (m_path != u":memory:"_s) {
             const PluginStorage plugins(QFileInfo(m_path).absolutePath());
-            const bool copied = co_await plugins.copyPluginsTo(relocation.targetDirectory());
+            auto copyingPlugins = plugins.copyPluginsTo(relocation.targetDirectory());
+            const bool copied = co_await copyingPlugins;
             relocation.setPluginsCopied(copied);
         }
         auto copying = m_worker.run([this, &relocation] {
@@ -364,7 +365,8 @@ Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved) {
         });
         co_await copying;
         if (onSaved) {
-            co_await onSaved(relocation.targetPath());
+            auto saving = onSaved(relocation.targetPath());
+            co_await saving;
         }
         auto switching = m_worker.run([this, &relocation] { m_db = relocation.takeCopy(); });
         co_await switching;

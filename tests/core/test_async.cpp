@@ -53,10 +53,11 @@ private Q_SLOTS:
         QList<int> order;
         QThread* workerThread = nullptr;
         auto step = [&](int n) -> Task<> {
-            co_await worker.run([&, n] {
+            auto running = worker.run([&, n] {
                 order << n;
                 workerThread = QThread::currentThread();
             });
+            co_await running;
         };
         auto first = step(1);
         auto second = step(2);
@@ -68,10 +69,14 @@ private Q_SLOTS:
 
     void workerPassesResultsAndExceptionsBack() {
         lumo::WorkerThread worker(u"test"_s);
-        auto value = [&]() -> Task<int> { co_return co_await worker.run([] { return 42; }); };
+        auto value = [&]() -> Task<int> {
+            auto running = worker.run([] { return 42; });
+            co_return co_await running;
+        };
         QCOMPARE(lumo::waitFor(value()), 42);
         auto failing = [&]() -> Task<> {
-            co_await worker.run([] { throw std::invalid_argument("bad"); });
+            auto running = worker.run([] { throw std::invalid_argument("bad"); });
+            co_await running;
         };
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, lumo::waitFor(failing()));
     }
