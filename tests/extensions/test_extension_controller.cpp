@@ -370,4 +370,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ExtensionControllerTest)
-#include "extension_controller_test.moc"
+#include "test_extension_controller.moc"

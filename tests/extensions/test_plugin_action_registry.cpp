@@ -239,4 +239,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(PluginActionRegistryTest)
-#include "plugin_action_registry_test.moc"
+#include "test_plugin_action_registry.moc"

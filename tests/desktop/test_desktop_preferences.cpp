@@ -241,4 +241,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(DesktopPreferencesTest)
-#include "desktop_preferences_test.moc"
+#include "test_desktop_preferences.moc"

@@ -205,4 +205,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(PluginStorageTest)
-#include "plugin_storage_test.moc"
+#include "test_plugin_storage.moc"

@@ -190,4 +190,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(PluginManifestTest)
-#include "plugin_manifest_test.moc"
+#include "test_plugin_manifest.moc"

@@ -118,4 +118,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ShortcutTest)
-#include "shortcut_test.moc"
+#include "test_shortcut.moc"
