@@ -5,6 +5,9 @@
 //   store_writer import-loop <database> <clips per import>
 //     prints "ready", then imports backups of that many new clips, one after another, until it
 //     is killed.
+//   store_writer save-clear-loop <database> <clips per round>
+//     prints "ready", then saves that many new clips one by one and clears them all at once,
+//     round after round, until it is killed.
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
@@ -59,6 +62,19 @@ int importLoop(const QString& path, int count) {
     }
 }
 
+int saveClearLoop(const QString& path, int count) {
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (int round = 0;; ++round) {
+        for (int i = 0; i < count; ++i) {
+            lumo::waitFor(store->save(std::nullopt, u"round %1 clip %2"_s.arg(round).arg(i)));
+        }
+        const lumo::ClearPreview preview = lumo::waitFor(store->previewClear(0, true));
+        lumo::waitFor(store->clearPreview(preview));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,10 +87,13 @@ int main(int argc, char** argv) {
         if (args.size() == 4 && args[1] == u"import-loop"_s) {
             return importLoop(args[2], args[3].toInt());
         }
+        if (args.size() == 4 && args[1] == u"save-clear-loop"_s) {
+            return saveClearLoop(args[2], args[3].toInt());
+        }
     } catch (const std::exception& error) {
         std::printf("error: %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: store_writer write|import-loop ...\n");
+    std::fprintf(stderr, "usage: store_writer write|import-loop|save-clear-loop ...\n");
     return 2;
 }

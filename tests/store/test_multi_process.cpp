@@ -28,6 +28,8 @@ private Q_SLOTS:
     void twoProcessesWriteAtOnce();
     void killedImportLeavesAllOrNothing_data();
     void killedImportLeavesAllOrNothing();
+    void killedSaveOrClearLeavesAllOrNothing_data();
+    void killedSaveOrClearLeavesAllOrNothing();
 };
 
 void TestMultiProcess::twoProcessesWriteAtOnce() {
@@ -88,6 +90,44 @@ void TestMultiProcess::killedImportLeavesAllOrNothing() {
     QCOMPARE(clips % kBatch, 0);
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), clips);
     qInfo("%lld complete imports before the kill", clips / kBatch);
+}
+
+void TestMultiProcess::killedSaveOrClearLeavesAllOrNothing_data() {
+    QTest::addColumn<int>("delay");
+    QTest::newRow("first round") << 200;
+    QTest::newRow("a few rounds") << 900;
+    QTest::newRow("many rounds") << 2500;
+}
+
+void TestMultiProcess::killedSaveOrClearLeavesAllOrNothing() {
+    QFETCH(int, delay);
+    constexpr int kRound = 300;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"tessaly.sqlite"_s);
+    QProcess child;
+    child.start(writerProgram(), {u"save-clear-loop"_s, path, QString::number(kRound)});
+    QVERIFY(child.waitForReadyRead(30'000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QThread::msleep(delay);
+    child.kill();
+    QVERIFY(child.waitForFinished(10'000));
+
+    auto store = lumo::waitFor(ClipStore::open(path));
+    QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
+    // Every change of a row came with its journal row, in the same transaction.
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips c WHERE revision != "
+                              "(SELECT COUNT(*) FROM changes WHERE clip_id = c.id)"),
+             0);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE deleted = 1 AND "
+                              "(text != '' OR image IS NOT NULL)"),
+             0);
+    // A clear removed a whole round of clips or none of it.
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM (SELECT created_at FROM changes WHERE "
+                              "operation = 'delete' GROUP BY created_at HAVING COUNT(*) != " +
+                                  std::to_string(kRound) + ")"),
+             0);
+    qInfo("%lld clips cleared before the kill",
+          queryInt(*store, "SELECT COUNT(*) FROM clips WHERE deleted = 1"));
 }
 
 QTEST_GUILESS_MAIN(TestMultiProcess)
