@@ -19,6 +19,19 @@ QString writerProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(u"store_writer"_s);
 }
 
+// Starts the writer, waits until it is ready, lets it work for delay ms and kills it (SIGKILL: no
+// clean-up of any kind).
+void runWriterUntilKilled(const QStringList& arguments, int delay) {
+    QProcess child;
+    child.start(writerProgram(), arguments);
+    QVERIFY(child.waitForReadyRead(30'000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QThread::msleep(delay);
+    child.kill();
+    QVERIFY(child.waitForFinished(10'000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+}
+
 } // namespace
 
 class TestMultiProcess : public QObject {
@@ -75,14 +88,10 @@ void TestMultiProcess::killedImportLeavesAllOrNothing() {
     constexpr int kBatch = 4000;
     QTemporaryDir dir;
     const QString path = dir.filePath(u"tessaly.sqlite"_s);
-    QProcess child;
-    child.start(writerProgram(), {u"import-loop"_s, path, QString::number(kBatch)});
-    QVERIFY(child.waitForReadyRead(30'000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
-    QThread::msleep(delay);
-    child.kill(); // SIGKILL: no clean-up of any kind
-    QVERIFY(child.waitForFinished(10'000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    runWriterUntilKilled({u"import-loop"_s, path, QString::number(kBatch)}, delay);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     auto store = lumo::waitFor(ClipStore::open(path));
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
@@ -104,13 +113,10 @@ void TestMultiProcess::killedSaveOrClearLeavesAllOrNothing() {
     constexpr int kRound = 300;
     QTemporaryDir dir;
     const QString path = dir.filePath(u"tessaly.sqlite"_s);
-    QProcess child;
-    child.start(writerProgram(), {u"save-clear-loop"_s, path, QString::number(kRound)});
-    QVERIFY(child.waitForReadyRead(30'000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
-    QThread::msleep(delay);
-    child.kill();
-    QVERIFY(child.waitForFinished(10'000));
+    runWriterUntilKilled({u"save-clear-loop"_s, path, QString::number(kRound)}, delay);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     auto store = lumo::waitFor(ClipStore::open(path));
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
