@@ -461,7 +461,8 @@ void DesktopController::onWindowMinimize() {
 }
 
 void DesktopController::onWindowBlur() {
-    if (m_noteWindowMode) {
+    // Queued: the window may have been hidden since (opening note-window mode hides it first).
+    if (m_noteWindowMode && m_window->isVisible()) {
         launch(closeNote(), "note close");
     }
 }
@@ -470,9 +471,7 @@ void DesktopController::handleHostEvent(const QString& name, const QVariant& arg
     if (name == u"quick") {
         launch(runCommand(u"app.lumo.clipboard"_s, u"toggleQuickBar"_s), "quick bar");
     } else if (name == u"blur") {
-        if (m_noteWindowMode) {
-            launch(closeNote(), "note close");
-        }
+        onWindowBlur();
     } else if (name == u"show") {
         launch(show(), "show");
     } else if (name == u"screenshot") {

@@ -139,7 +139,8 @@ bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::ActivationChange:
-        if (!m_window->isActiveWindow()) {
+        // A window that is being hidden loses the focus too; that is not the user turning away.
+        if (!m_window->isActiveWindow() && m_window->isVisible()) {
             Q_EMIT blurred();
         }
         break;
