@@ -5,9 +5,9 @@
 #include "app/desktop/ui/system_tray.h"
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/startup/arguments.h"
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 
@@ -41,7 +41,8 @@ Task<> runMain(HostContext context, bool hidden) {
 
     auto stabilizing = StorageLocation::stable(context.applicationSupportDirectory);
     auto location = co_await stabilizing;
-    const auto config = co_await location.read();
+    auto reading = location.read();
+    const auto config = co_await reading;
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
@@ -61,7 +62,7 @@ Task<> runMain(HostContext context, bool hidden) {
 
 Task<> runChild(Route route) {
     // The child windows (quick bar, translation, pinned image) arrive with their own modules.
-    throw StateError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
     co_return;
 }
 

@@ -34,14 +34,6 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
-Task<> runDetached(Task<> operation, QString what) {
-    try {
-        co_await operation;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << what << "failed:" << describeError(error);
-    }
-}
-
 bool isTrue(const QVariantMap& map, const QString& key) {
     const QVariant value = map.value(key);
     return value.typeId() == QMetaType::Bool && value.toBool();
@@ -85,7 +77,7 @@ void DesktopController::setStatus(const QString& message) {
 }
 
 void DesktopController::launch(Task<> operation, const char* what) {
-    runDetached(std::move(operation), QString::fromLatin1(what));
+    startDetached(std::move(operation), {}, what);
 }
 
 void DesktopController::listen() {

@@ -1,4 +1,4 @@
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 
 #include "app/desktop/desktop_controller.h"
 #include "app/store/clip_store.h"
@@ -51,7 +51,7 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     connect(m_controller, &DesktopController::changed, status, [status, controller = m_controller] {
         status->setText(controller->statusMessage().value_or(QString()));
     });
-    startDesktop();
+    startDetached(startDesktop(), {}, "desktop start-up");
 }
 
 Tessaly::~Tessaly() {
@@ -60,10 +60,10 @@ Tessaly::~Tessaly() {
 
 void Tessaly::escape() {
     if (m_controller->noteWindowMode()) {
-        m_controller->closeNote();
+        startDetached(m_controller->closeNote(), {}, "closing the note window");
         return;
     }
-    m_controller->hide();
+    startDetached(m_controller->hide(), {}, "hiding the window");
 }
 
 Task<> Tessaly::startDesktop() {
