@@ -3,11 +3,11 @@
 //     saves, lists and touches clips for the given time; prints "saved <n>" and exits 0, or
 //     prints the first error and exits 1.
 //   store_writer import-loop <database> <clips per import>
-//     prints "ready", then imports backups of that many new clips, one after another, until it
-//     is killed.
+//     prints "ready", then imports backups of that many new clips, one after another, printing
+//     "committed" after each, until it is killed.
 //   store_writer save-clear-loop <database> <clips per round>
 //     prints "ready", then saves that many new clips one by one and clears them all at once,
-//     round after round, until it is killed.
+//     round after round, printing "committed" after each round, until it is killed.
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
@@ -41,6 +41,11 @@ int write(const QString& path, qint64 milliseconds, const QString& tag) {
     return 0;
 }
 
+void committed() {
+    std::printf("committed\n");
+    std::fflush(stdout);
+}
+
 QByteArray backupOf(int round, int count) {
     QByteArray clips;
     for (int i = 0; i < count; ++i) {
@@ -59,6 +64,7 @@ int importLoop(const QString& path, int count) {
     std::fflush(stdout);
     for (int round = 0;; ++round) {
         lumo::waitFor(lumo::importBackup(*store, backupOf(round, count)));
+        committed();
     }
 }
 
@@ -72,6 +78,7 @@ int saveClearLoop(const QString& path, int count) {
         }
         const lumo::ClearPreview preview = lumo::waitFor(store->previewClear(0, true));
         lumo::waitFor(store->clearPreview(preview));
+        committed();
     }
 }
 

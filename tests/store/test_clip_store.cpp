@@ -1,6 +1,6 @@
 #include "app/core/clock.h"
 #include "app/store/clip_store.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/test_paths.h"
 
 #include <QFile>
@@ -59,20 +59,19 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ClipStore> openStore();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<lumo::test::StoreFixture> m_files;
 };
 
 void TestClipStore::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    lumo::Clock::setForTesting(kNow);
+    m_files = std::make_unique<lumo::test::StoreFixture>(kNow);
 }
 
 void TestClipStore::cleanup() {
-    lumo::Clock::setForTesting(std::nullopt);
+    m_files.reset();
 }
 
 std::unique_ptr<ClipStore> TestClipStore::openStore() {
-    return lumo::waitFor(ClipStore::open(m_dir->filePath(u"tessaly.sqlite"_s)));
+    return lumo::waitFor(ClipStore::open(m_files->filePath(u"tessaly.sqlite"_s)));
 }
 
 void TestClipStore::createsSchemaVersion3() {
@@ -99,10 +98,10 @@ void TestClipStore::upgradesOlderFiles() {
     QFETCH(qint64, lastUsedOfFirst);
     QProcess script;
     script.start(u"sh"_s, {lumo::test::sourcePath(u"tests/fixtures/make_store_fixtures.sh"_s),
-                           m_dir->path()});
+                           m_files->dir.path()});
     QVERIFY(script.waitForFinished(30000));
     QCOMPARE(script.exitCode(), 0);
-    const QString path = m_dir->filePath(fixture);
+    const QString path = m_files->filePath(fixture);
     QVERIFY(QFile::exists(path));
 
     auto store = lumo::waitFor(ClipStore::open(path));
@@ -123,7 +122,7 @@ void TestClipStore::upgradesOlderFiles() {
 }
 
 void TestClipStore::refusesNewerSchema() {
-    const QString path = m_dir->filePath(u"newer.sqlite"_s);
+    const QString path = m_files->filePath(u"newer.sqlite"_s);
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE clips (id TEXT PRIMARY KEY); PRAGMA user_version = 4");

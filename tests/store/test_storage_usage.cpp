@@ -1,7 +1,7 @@
 #include "app/core/clock.h"
 #include "app/store/clip_store.h"
 #include "app/store/storage_usage.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,21 +52,20 @@ private:
     std::unique_ptr<ClipStore> openStore();
     void fill(ClipStore& store);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<lumo::test::StoreFixture> m_files;
 };
 
 void TestStorageUsage::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(u"data"_s);
-    lumo::Clock::setForTesting(kNow);
+    m_files = std::make_unique<lumo::test::StoreFixture>(kNow);
+    QDir(m_files->dir.path()).mkpath(u"data"_s);
 }
 
 void TestStorageUsage::cleanup() {
-    lumo::Clock::setForTesting(std::nullopt);
+    m_files.reset();
 }
 
 std::unique_ptr<ClipStore> TestStorageUsage::openStore() {
-    return lumo::waitFor(ClipStore::open(m_dir->filePath(u"data/tessaly.sqlite"_s)));
+    return lumo::waitFor(ClipStore::open(m_files->filePath(u"data/tessaly.sqlite"_s)));
 }
 
 // Three live clips (one favourite, two days old) and one deleted clip.
@@ -221,8 +220,8 @@ void TestStorageUsage::relocatesWithPlugins() {
     auto store = openStore();
     fill(*store);
     const QString oldPath = store->path();
-    writeFile(m_dir->filePath(u"data/plugins/screenshot/package/tool.bin"_s), "tool");
-    const QString target = m_dir->filePath(u"moved/deeper"_s);
+    writeFile(m_files->filePath(u"data/plugins/screenshot/package/tool.bin"_s), "tool");
+    const QString target = m_files->filePath(u"moved/deeper"_s);
     QString saved;
     lumo::waitFor(store->relocate(target, [&saved](QString path) -> lumo::Task<> {
         saved = path;
@@ -246,13 +245,13 @@ void TestStorageUsage::relocationToTheSameDirectoryDoesNothing() {
     fill(*store);
     bool called = false;
     lumo::waitFor(
-        store->relocate(m_dir->filePath(u"data/../data"_s), [&called](QString) -> lumo::Task<> {
+        store->relocate(m_files->filePath(u"data/../data"_s), [&called](QString) -> lumo::Task<> {
             called = true;
             co_return;
         }));
     QVERIFY(!called);
-    QCOMPARE(store->path(), m_dir->filePath(u"data/tessaly.sqlite"_s));
-    QCOMPARE(QDir(m_dir->filePath(u"data"_s)).entryList(QDir::Files),
+    QCOMPARE(store->path(), m_files->filePath(u"data/tessaly.sqlite"_s));
+    QCOMPARE(QDir(m_files->filePath(u"data"_s)).entryList(QDir::Files),
              QStringList{u"tessaly.sqlite"_s});
 }
 
@@ -275,8 +274,8 @@ void TestStorageUsage::relocationFailures() {
     auto store = openStore();
     fill(*store);
     const QString oldPath = store->path();
-    writeFile(m_dir->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
-    const QString target = m_dir->filePath(u"target"_s);
+    writeFile(m_files->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
+    const QString target = m_files->filePath(u"target"_s);
     if (failure == u"existing"_s) {
         writeFile(QDir(target).filePath(u"tessaly.sqlite"_s), "not ours");
     } else if (failure == u"plugins"_s) {
