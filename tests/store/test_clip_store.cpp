@@ -1,4 +1,5 @@
 #include "app/core/clock.h"
+#include "app/store/backup.h"
 #include "app/store/clip_store.h"
 #include "tests/support/store_fixture.h"
 #include "tests/support/test_paths.h"
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <vector>
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void refusesNewerSchema();
     void runsExclusiveActionsInCallOrder();
     void failsAfterClose();
+    void destroyingFailsQueuedWork();
+    void handleOutlivesTheStore();
+    void filesArePrivate();
     void settings();
 
     void fingerprintIsSha256OfKindAndContent();
@@ -160,6 +166,71 @@ void TestClipStore::failsAfterClose() {
     store.reset();
     auto reopened = openStore();
     QCOMPARE(lumo::waitFor(reopened->setting(u"k"_s)), std::optional<QString>(u"v"_s));
+}
+
+void TestClipStore::destroyingFailsQueuedWork() {
+    auto store = openStore();
+    std::atomic<bool> started = false;
+    std::atomic<bool> release = false;
+    // Keeps the worker busy until the store is gone, so the work behind it is still queued.
+    auto running = store->exclusive([&started, &release](SQLite::Database& db) {
+        started = true;
+        while (!release) {
+            QThread::msleep(1);
+        }
+        return db.execAndGet("SELECT COUNT(*) FROM clips").getInt();
+    });
+    auto queuedSave = store->save(std::nullopt, u"never saved"_s);
+    auto queuedList = store->list();
+    while (!started) {
+        QThread::msleep(1);
+    }
+    store.reset(); // returns without waiting for the running action
+    release = true;
+    QCOMPARE(lumo::test::run(std::move(running)).error, lumo::test::ErrorKind::None);
+    QCOMPARE(errorOf(std::move(queuedSave)), u"数据库已关闭"_s);
+    QCOMPARE(errorOf(std::move(queuedList)), u"数据库已关闭"_s);
+    auto reopened = openStore();
+    QCOMPARE(queryInt(*reopened, "SELECT COUNT(*) FROM clips"), 0);
+}
+
+void TestClipStore::handleOutlivesTheStore() {
+    auto store = openStore();
+    const lumo::StoreHandle handle = store->handle();
+    lumo::waitFor(store->save(std::nullopt, u"kept"_s));
+    store.reset();
+    QCOMPARE(errorOf(handle.exclusive([](SQLite::Database&) { return 1; })), u"数据库已关闭"_s);
+    // The connection was closed on the worker: the file is free for a new store.
+    auto reopened = openStore();
+    QCOMPARE(lumo::waitFor(reopened->list()).size(), 1);
+}
+
+void TestClipStore::filesArePrivate() {
+    const mode_t previous = ::umask(0);
+    const QString path = m_files->filePath(u"tessaly.sqlite"_s);
+    auto store = openStore();
+    // The journal exists while a write transaction is open; it takes the database's mode.
+    const int journalMode = lumo::waitFor(store->exclusive([path](SQLite::Database& db) {
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec("INSERT INTO settings (key, value) VALUES ('k', 'v')");
+        return lumo::test::fileMode(path + u"-journal"_s);
+    }));
+    QCOMPARE(lumo::test::fileMode(path), 0600);
+    QCOMPARE(journalMode, 0600);
+    store.reset();
+
+    // An existing database readable by others is tightened when it is opened.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther));
+    QCOMPARE(lumo::test::fileMode(path), 0646);
+    store = openStore();
+    QCOMPARE(lumo::test::fileMode(path), 0600);
+
+    const QString backup = m_files->filePath(u"backup.json"_s);
+    lumo::writeBackupFile(backup, lumo::waitFor(lumo::exportBackup(*store)));
+    QCOMPARE(lumo::test::fileMode(backup), 0600);
+    ::umask(previous);
 }
 
 void TestClipStore::settings() {

@@ -1,5 +1,6 @@
 #include "app/core/clock.h"
 #include "app/store/clip_store.h"
+#include "app/store/relocation.h"
 #include "app/store/storage_usage.h"
 #include "tests/support/store_fixture.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipStore;
@@ -47,6 +50,8 @@ private Q_SLOTS:
     void relocationToTheSameDirectoryDoesNothing();
     void relocationFailures_data();
     void relocationFailures();
+    void relocationRollBackKeepsWhatItDidNotCreate();
+    void relocatedFilesArePrivate();
 
 private:
     std::unique_ptr<ClipStore> openStore();
@@ -294,6 +299,46 @@ void TestStorageUsage::relocationFailures() {
     // The store still works on its old file.
     lumo::waitFor(store->save(std::nullopt, u"still here"_s));
     QCOMPARE(lumo::waitFor(store->list()).size(), 4);
+}
+
+void TestStorageUsage::relocationRollBackKeepsWhatItDidNotCreate() {
+    auto store = openStore();
+    fill(*store);
+    const QString target = m_files->filePath(u"moved"_s);
+    lumo::Relocation relocation(store->path(), target);
+    relocation.prepareTarget();
+    // Someone else's file appears after the target was checked and before the copy is written.
+    writeFile(relocation.targetPath(), "someone else's");
+    writeFile(relocation.targetPath() + u"-journal"_s, "their journal");
+    const QString error = errorOf(store->exclusive([&relocation](SQLite::Database& db) {
+        relocation.copyDatabase(db);
+    }));
+    QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
+    relocation.rollBack();
+    QFile theirs(relocation.targetPath());
+    QVERIFY(theirs.open(QIODevice::ReadOnly));
+    QCOMPARE(theirs.readAll(), QByteArray("someone else's"));
+    QVERIFY(QFile::exists(relocation.targetPath() + u"-journal"_s));
+
+    // A copy that this relocation did write is removed by its roll-back.
+    lumo::Relocation second(store->path(), m_files->filePath(u"second"_s));
+    second.prepareTarget();
+    lumo::waitFor(store->exclusive([&second](SQLite::Database& db) { second.copyDatabase(db); }));
+    QVERIFY(QFile::exists(second.targetPath()));
+    second.rollBack();
+    QVERIFY(!QFile::exists(second.targetPath()));
+}
+
+void TestStorageUsage::relocatedFilesArePrivate() {
+    const mode_t previous = ::umask(0);
+    auto store = openStore();
+    fill(*store);
+    const QString target = m_files->filePath(u"new/place"_s);
+    lumo::waitFor(store->relocate(target, [](QString) -> lumo::Task<> { co_return; }));
+    QCOMPARE(lumo::test::fileMode(target + u"/tessaly.sqlite"_s), 0600);
+    QCOMPARE(lumo::test::fileMode(target), 0700);
+    QCOMPARE(lumo::test::fileMode(m_files->filePath(u"new"_s)), 0700);
+    ::umask(previous);
 }
 
 QTEST_GUILESS_MAIN(TestStorageUsage)
