@@ -21,6 +21,8 @@ namespace lumo::rows {
 
 inline constexpr int kSchemaVersion = 3;
 inline constexpr int kListLimit = 500;
+// How much of a text a listed clip carries: at least 2,048 characters of any script.
+inline constexpr int kListTextBytes = 8192;
 inline constexpr std::array<int, 6> kRetentionOptions = {0, 1, 3, 7, 30, 365};
 inline constexpr qint64 kDayMillis = 86'400'000;
 // The text stored for an image clip.

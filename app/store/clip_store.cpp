@@ -10,6 +10,7 @@
 #include "app/store/text_kind.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -30,9 +31,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcStore, "lumo.store")
 
-// Columns of a listed clip, in the order clipFromRow reads them, and the history order.
+// Columns of a listed clip and the history order. The text is not among them: it is read
+// through incremental I/O, only as far as a list carries it.
 constexpr const char* kListColumns =
-    "SELECT id, kind, text, NULL, favorite, updated_at, last_used_at FROM clips ";
+    "SELECT id, kind, rowid, NULL, favorite, updated_at, last_used_at FROM clips ";
 constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC LIMIT ?";
 
 // Columns: id, kind, text, image, favorite, updated_at, last_used_at.
@@ -48,24 +50,67 @@ Clip clipFromRow(SQLite::Statement& row) {
     return clip;
 }
 
-QList<Clip> readClips(SQLite::Statement& select) {
+// The first kListTextBytes bytes of a clip's text, cut at a character boundary, without reading
+// the rest of a long text from the file.
+QString textStart(SQLite::Database& db, qint64 rowid, bool& truncated) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db.getHandle(), "main", "clips", "text", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        throw SQLite::Exception(db.getHandle());
+    }
+    const int size = sqlite3_blob_bytes(blob);
+    int length = std::min(size, ClipStore::kListTextBytes);
+    QByteArray bytes(length, Qt::Uninitialized);
+    const int read = sqlite3_blob_read(blob, bytes.data(), length, 0);
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK) {
+        throw SQLite::Exception(db.getHandle(), read);
+    }
+    truncated = length < size;
+    if (truncated) {
+        // Drop a character whose bytes were cut: back to its lead byte.
+        int lead = length - 1;
+        while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        const unsigned char first = static_cast<unsigned char>(bytes[lead]);
+        const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        if (lead + needed > length) {
+            length = lead;
+        }
+        bytes.truncate(length);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// Rows of kListColumns.
+QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
     QList<Clip> clips;
     while (select.executeStep()) {
-        clips.append(clipFromRow(select));
+        Clip clip;
+        clip.id = columnText(select.getColumn(0));
+        clip.kind = columnText(select.getColumn(1));
+        clip.text = textStart(db, select.getColumn(2).getInt64(), clip.textTruncated);
+        clip.favorite = select.getColumn(4).getInt64() == 1;
+        clip.updatedAt = select.getColumn(5).getInt64();
+        clip.lastUsedAt = select.getColumn(6).isNull() ? 0 : select.getColumn(6).getInt64();
+        clips.append(std::move(clip));
     }
     return clips;
 }
 
-// The plain query: every live text is read and searched.
+// The plain query: every live text is read and searched. Every text contains the empty query,
+// so without one no text is read at all.
 QList<Clip> scanClips(SQLite::Database& db, bool favorites, const std::string& query) {
     SQLite::Statement select(db, std::string(kListColumns) +
                                      "WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND "
-                                     "instr(lower(text), lower(?)) > 0" +
+                                     "(? = '' OR instr(lower(text), lower(?)) > 0)" +
                                      kListOrder);
     select.bind(1, favorites ? 1 : 0);
     select.bind(2, query);
-    select.bind(3, ClipStore::kListLimit);
-    return readClips(select);
+    select.bind(3, query);
+    select.bind(4, ClipStore::kListLimit);
+    return readClips(db, select);
 }
 
 // The same rows through the index: it names a superset of the matching clips, and the plain
@@ -81,7 +126,7 @@ QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string
     select.bind(2, favorites ? 1 : 0);
     select.bind(3, query);
     select.bind(4, ClipStore::kListLimit);
-    return readClips(select);
+    return readClips(db, select);
 }
 
 void maintainSearchIndex(StoreWorker& worker, bool prepare);
@@ -225,6 +270,23 @@ Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QSt
 Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
     return m_handle.onWorker(
         [favorites, query](StoreWorker& worker) { return listClips(worker, favorites, query); });
+}
+
+Task<QStringList> ClipStore::matchingIds(QStringList ids, QString query) {
+    return exclusive([ids, query](SQLite::Database& db) {
+        SQLite::Statement select(db, "SELECT 1 FROM clips WHERE id = ? AND deleted = 0 AND "
+                                     "instr(lower(text), lower(?)) > 0");
+        QStringList matching;
+        for (const QString& id : ids) {
+            select.bind(1, utf8(id));
+            select.bind(2, utf8(query));
+            if (select.executeStep()) {
+                matching.append(id);
+            }
+            select.reset();
+        }
+        return matching;
+    });
 }
 
 Task<std::optional<Clip>> ClipStore::load(QString id) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -31,6 +32,7 @@ class ClipStore {
 public:
     static constexpr int kSchemaVersion = rows::kSchemaVersion;
     static constexpr int kListLimit = rows::kListLimit;
+    static constexpr int kListTextBytes = rows::kListTextBytes;
     static constexpr std::array<int, 6> kRetentionOptions = rows::kRetentionOptions;
     static constexpr qint64 kDayMillis = rows::kDayMillis;
 
@@ -73,8 +75,12 @@ public:
     // Inserts or revives the clip of this content and returns its id.
     Task<QString> save(std::optional<QByteArray> image, std::optional<QString> text);
     // Up to kListLimit live clips without image bytes, most recently captured or used first,
-    // whose text contains query (ASCII letters in any case).
+    // whose text contains query (ASCII letters in any case). Texts longer than kListTextBytes
+    // come cut (Clip::textTruncated).
     Task<QList<Clip>> list(bool favorites = false, QString query = {});
+    // The ids among ids of live clips whose whole text contains query (ASCII letters in any
+    // case), for filtering listed clips whose text was cut.
+    Task<QStringList> matchingIds(QStringList ids, QString query);
     Task<std::optional<Clip>> load(QString id);
     Task<std::optional<QByteArray>> imageBytes(QString id);
     // Marks a live clip as just used so it sorts first; a FormatError when it is gone.

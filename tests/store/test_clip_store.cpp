@@ -53,6 +53,8 @@ private Q_SLOTS:
     void lists_data();
     void lists();
     void listIsCappedAndOrderedByLatestUse();
+    void listCarriesTheStartOfLongTexts_data();
+    void listCarriesTheStartOfLongTexts();
     void touchOrdersStrictlyFirst_data();
     void touchOrdersStrictlyFirst();
     void touchOfGoneClipFails();
@@ -385,6 +387,41 @@ void TestClipStore::touchOrdersStrictlyFirst() {
     // The journal keeps the clock's time, not the adjusted one.
     QCOMPARE(queryInt(*store, "SELECT created_at FROM changes ORDER BY sequence DESC LIMIT 1"),
              secondNow);
+}
+
+void TestClipStore::listCarriesTheStartOfLongTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << u"short text"_s << false;
+    QTest::newRow("exactly the limit") << QString(ClipStore::kListTextBytes, u'a') << false;
+    QTest::newRow("one byte more") << QString(ClipStore::kListTextBytes + 1, u'a') << true;
+    // 3 bytes a character: 8192 is not a multiple of 3, so the last one would be split.
+    QTest::newRow("Chinese") << QString(100'000, QChar(0x6570)) + u"needle"_s << true;
+    // 4 bytes a character (surrogate pairs in UTF-16), after one ASCII byte.
+    QTest::newRow("emoji") << u"x"_s + QString::fromUcs4(U"😀").repeated(5000) + u"END"_s
+                           << true;
+}
+
+void TestClipStore::listCarriesTheStartOfLongTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    auto store = openStore();
+    const QString id = lumo::waitFor(store->save(std::nullopt, text));
+    const QList<lumo::Clip> listed = lumo::waitFor(store->list());
+    QCOMPARE(listed.size(), 1);
+    const lumo::Clip& clip = listed.first();
+    QCOMPARE(clip.textTruncated, cut);
+    QVERIFY(text.startsWith(clip.text));
+    QVERIFY(!clip.text.contains(QChar::ReplacementCharacter));
+    QVERIFY(clip.text.toUtf8().size() <= ClipStore::kListTextBytes);
+    QVERIFY(clip.text.toUtf8().size() > ClipStore::kListTextBytes - 4 || !cut);
+    QCOMPARE(cut ? clip.text.size() < text.size() : clip.text == text, true);
+    // load gives the whole text, and a match beyond the cut is still found.
+    QCOMPARE(lumo::waitFor(store->load(id))->text, text);
+    const QString tail = text.right(3).toUpper();
+    QCOMPARE(lumo::waitFor(store->matchingIds({id, u"missing"_s}, tail)), QStringList{id});
+    QCOMPARE(lumo::waitFor(store->matchingIds({id}, u"not in it"_s)), QStringList{});
+    QCOMPARE(lumo::waitFor(store->list(false, tail)).size(), 1);
 }
 
 void TestClipStore::touchOfGoneClipFails() {
