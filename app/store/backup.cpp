@@ -1,10 +1,10 @@
 #include "app/store/backup.h"
 
+#include "app/core/atomic_file.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
 #include "app/store/backup_reader.h"
-#include "app/core/atomic_file.h"
 #include "app/store/clip_rows.h"
 #include "app/store/clip_store.h"
 #include "app/store/expiry.h"

@@ -32,10 +32,14 @@ namespace {
 Q_LOGGING_CATEGORY(lcStore, "lumo.store")
 
 // Columns of a listed clip and the history order. The text is not among them: it is read
-// through incremental I/O, only as far as a list carries it.
-constexpr const char* kListColumns =
-    "SELECT id, kind, rowid, NULL, favorite, updated_at, last_used_at FROM clips ";
-constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC LIMIT ?";
+// through incremental I/O, only as far as a list carries it. Ties in the order fall to the rowid,
+// as they do along the clips_order index, so every way of listing gives the same sequence.
+constexpr const char* kListColumns = "SELECT id, kind, rowid, NULL, favorite, updated_at, "
+                                     "last_used_at FROM ";
+constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?";
+
+// How many of the most recent clips a search reads before it asks the index.
+constexpr int kSearchWindow = 3000;
 
 // Columns: id, kind, text, image, favorite, updated_at, last_used_at.
 Clip clipFromRow(SQLite::Statement& row) {
@@ -103,7 +107,7 @@ QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
 // so without one no text is read at all.
 QList<Clip> scanClips(SQLite::Database& db, bool favorites, const std::string& query) {
     SQLite::Statement select(db, std::string(kListColumns) +
-                                     "WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND "
+                                     "clips WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND "
                                      "(? = '' OR instr(lower(text), lower(?)) > 0)" +
                                      kListOrder);
     select.bind(1, favorites ? 1 : 0);
@@ -113,42 +117,76 @@ QList<Clip> scanClips(SQLite::Database& db, bool favorites, const std::string& q
     return readClips(db, select);
 }
 
+// The clips a listing draws from, once the index objects exist: live clips, or live favourites
+// along their own index.
+std::string listedSet(bool favorites) {
+    return favorites ? "clips INDEXED BY clips_favorites WHERE favorite = 1 AND deleted = 0"
+                     : "clips WHERE deleted = 0";
+}
+
+// The search among the kSearchWindow most recent clips of the set. Exact when it finds a full
+// list or the set has no more clips; otherwise nothing.
+std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
+                                        const std::string& query) {
+    const std::string recent = "(SELECT * FROM " + listedSet(favorites) +
+                               " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?)";
+    SQLite::Statement select(db, std::string(kListColumns) + recent +
+                                     " WHERE instr(lower(text), lower(?)) > 0" + kListOrder);
+    select.bind(1, kSearchWindow);
+    select.bind(2, query);
+    select.bind(3, ClipStore::kListLimit);
+    QList<Clip> clips = readClips(db, select);
+    if (clips.size() == ClipStore::kListLimit) {
+        return clips;
+    }
+    SQLite::Statement more(db, "SELECT COUNT(*) FROM (SELECT 1 FROM " + listedSet(favorites) +
+                                   " LIMIT ?)");
+    more.bind(1, kSearchWindow + 1);
+    more.executeStep();
+    if (more.getColumn(0).getInt() <= kSearchWindow) {
+        return clips;
+    }
+    return std::nullopt;
+}
+
 // The same rows through the index: it names a superset of the matching clips, and the plain
 // condition decides, so the result is the scan's.
 QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string& query,
                          const std::string& match) {
     SQLite::Statement select(
-        db, std::string(kListColumns) +
-                "WHERE rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?) AND "
-                "deleted = 0 AND (? = 0 OR favorite = 1) AND instr(lower(text), lower(?)) > 0" +
+        db, std::string(kListColumns) + listedSet(favorites) +
+                " AND rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?) AND "
+                "instr(lower(text), lower(?)) > 0" +
                 kListOrder);
     select.bind(1, match);
-    select.bind(2, favorites ? 1 : 0);
-    select.bind(3, query);
-    select.bind(4, ClipStore::kListLimit);
+    select.bind(2, query);
+    select.bind(3, ClipStore::kListLimit);
     return readClips(db, select);
 }
 
-void maintainSearchIndex(StoreWorker& worker, bool prepare);
+// What the next step of index upkeep does.
+enum class Upkeep { Check, Rebuild, Fill };
+
+void maintainSearchIndex(StoreWorker& worker, Upkeep step);
 
 // Queues one step of index upkeep behind the work already asked for, so that user operations
 // wait at most one step (about 20 ms) for it.
-void scheduleSearchIndex(StoreWorker& worker, bool prepare) {
-    worker.submit({[&worker, prepare] { maintainSearchIndex(worker, prepare); },
-                   [](std::exception_ptr) {}});
+void scheduleSearchIndex(StoreWorker& worker, Upkeep step) {
+    worker.submit(
+        {[&worker, step] { maintainSearchIndex(worker, step); }, [](std::exception_ptr) {}});
 }
 
-void maintainSearchIndex(StoreWorker& worker, bool prepare) {
+void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
     if (!worker.hasConnection()) {
         return;
     }
     try {
         SQLite::Database& db = worker.connection();
-        if (prepare && !searchIndex::prepare(db)) {
+        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
             return;
         }
         if (!searchIndex::fillStep(db, 20)) {
-            scheduleSearchIndex(worker, false);
+            scheduleSearchIndex(worker, Upkeep::Fill);
         }
     } catch (const std::exception& error) {
         // Searches keep scanning; the next open tries again.
@@ -159,12 +197,23 @@ void maintainSearchIndex(StoreWorker& worker, bool prepare) {
 QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) {
     SQLite::Database& db = worker.connection();
     const std::string query = utf8(text);
+    if (favorites && query.empty() && searchIndex::isComplete(db)) {
+        SQLite::Statement select(db, std::string(kListColumns) + listedSet(true) + kListOrder);
+        select.bind(1, ClipStore::kListLimit);
+        return readClips(db, select);
+    }
     if (!query.empty() && searchIndex::isComplete(db)) {
         SQLite::Statement lower(db, "SELECT lower(?)");
         lower.bind(1, query);
         lower.executeStep();
         const std::string lowered = lower.getColumn(0).getString();
         try {
+            // Common queries fill the list from the most recent clips at once; the index pays off
+            // for the others.
+            std::optional<QList<Clip>> recent = searchWindow(db, favorites, query);
+            if (recent) {
+                return *std::move(recent);
+            }
             const std::optional<std::string> match = searchIndex::matchExpression(db, lowered);
             if (match && match->empty()) {
                 return {};
@@ -175,7 +224,7 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
         } catch (const SQLite::Exception& error) {
             // A damaged index must not cost a search: scan, and repair it behind this call.
             qCWarning(lcStore, "search index unusable, scanning: %s", error.what());
-            scheduleSearchIndex(worker, true);
+            scheduleSearchIndex(worker, Upkeep::Rebuild);
         }
     }
     return scanClips(db, favorites, query);
@@ -196,7 +245,7 @@ Task<std::unique_ptr<ClipStore>> ClipStore::open(QString path) {
         auto db = schema::openConnection(path);
         expiry::purgeExpired(*db, Clock::nowMillis());
         worker.setConnection(std::move(db));
-        scheduleSearchIndex(worker, true);
+        scheduleSearchIndex(worker, Upkeep::Check);
     });
     co_await opening;
     co_return store;
@@ -410,9 +459,8 @@ Task<int> ClipStore::purgeExpired() {
 }
 
 Task<ClipboardUsage> ClipStore::usage() {
-    return m_handle.onWorker([](StoreWorker& worker) {
-        return storage::clipUsage(worker.connection(), worker.path());
-    });
+    return m_handle.onWorker(
+        [](StoreWorker& worker) { return storage::clipUsage(worker.connection(), worker.path()); });
 }
 
 Task<ClearPreview> ClipStore::previewClear(int days, bool includeFavorites) {
@@ -463,7 +511,7 @@ Task<> relocateStore(StoreHandle handle, QString targetDirectory,
         auto switching = section.run([relocation](StoreWorker& worker) {
             worker.setConnection(relocation->takeCopy());
             worker.setPath(relocation->targetPath());
-            scheduleSearchIndex(worker, true);
+            scheduleSearchIndex(worker, Upkeep::Check);
         });
         co_await switching;
     } catch (...) {

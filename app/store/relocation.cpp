@@ -49,8 +49,8 @@ bool makePrivateDirectories(const QString& path) {
     if (info.exists() || !makePrivateDirectories(info.absolutePath())) {
         return false;
     }
-    return QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                  QFileDevice::ExeOwner) ||
+    return QDir().mkdir(path,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
            QFileInfo(path).isDir();
 }
 

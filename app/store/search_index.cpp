@@ -40,6 +40,10 @@ constexpr Object kObjects[] = {
     {"trigger", "clips_search_delete",
      "CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN "
      "DELETE FROM clips_search WHERE rowid = old.rowid; END"},
+    // The favourites in history order, so that a favourites listing reads only favourites.
+    {"index", "clips_favorites",
+     "CREATE INDEX clips_favorites ON clips (MAX(updated_at, last_used_at) DESC) "
+     "WHERE favorite = 1 AND deleted = 0"},
 };
 
 // The FTS5 table's own tables, checked with quick_check.
@@ -99,9 +103,8 @@ void dropObjects(SQLite::Database& db) {
     {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         db.exec("PRAGMA writable_schema = ON");
-        db.exec("DELETE FROM sqlite_schema WHERE name = 'clips_search_state' OR "
-                "name GLOB 'clips_search_*' OR name = 'clips_search' OR "
-                "name GLOB 'sqlite_autoindex_clips_search_*'");
+        db.exec("DELETE FROM sqlite_schema WHERE name GLOB 'clips_search_*' OR "
+                "name = 'clips_search' OR name = 'clips_favorites'");
         db.exec("PRAGMA schema_version = " + std::to_string(version + 1));
         db.exec("PRAGMA writable_schema = OFF");
         transaction.commit();
@@ -114,7 +117,8 @@ std::vector<std::string> characters(const std::string& text) {
     std::vector<std::string> result;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t length = 1;
-        while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+        while (i + length < text.size() &&
+               (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
             ++length;
         }
         result.push_back(text.substr(i, length));
@@ -174,8 +178,8 @@ State inspect(SQLite::Database& db) {
     return isComplete(db) ? State::Complete : State::Building;
 }
 
-bool prepare(SQLite::Database& db) {
-    switch (inspect(db)) {
+bool prepare(SQLite::Database& db, bool rebuild) {
+    switch (rebuild ? State::Damaged : inspect(db)) {
     case State::Complete:
         return false;
     case State::Building:

@@ -16,14 +16,15 @@ class Database;
 
 namespace lumo::searchIndex {
 
-// Whether the index objects exist as this release makes them, pass "PRAGMA quick_check" and
-// whether the index is complete.
+// Whether the index objects exist as this release makes them, whether its tables pass
+// "PRAGMA quick_check", and whether the index is complete.
 enum class State { Missing, Damaged, Building, Complete };
 State inspect(SQLite::Database& db);
 
 // Makes sure the index objects exist and are sound: creates them when missing, drops and recreates
-// them when damaged or different. Never touches the clips. Returns whether filling is still due.
-bool prepare(SQLite::Database& db);
+// them when damaged or different, or always with rebuild. Never touches the clips. Returns whether
+// filling is still due.
+bool prepare(SQLite::Database& db, bool rebuild = false);
 
 // Indexes the next clips in rowid order for about budgetMs, in one transaction. Returns true when
 // the index is complete.

@@ -19,7 +19,8 @@ namespace {
 struct Fixture {
     Fixture()
         : app(argc, argv) {
-        store = lumo::waitFor(lumo::ClipStore::open(directory.filePath(QStringLiteral("f.sqlite"))));
+        store =
+            lumo::waitFor(lumo::ClipStore::open(directory.filePath(QStringLiteral("f.sqlite"))));
     }
     int argc = 1;
     char name[5] = "fuzz";

@@ -398,8 +398,7 @@ void TestClipStore::listCarriesTheStartOfLongTexts_data() {
     // 3 bytes a character: 8192 is not a multiple of 3, so the last one would be split.
     QTest::newRow("Chinese") << QString(100'000, QChar(0x6570)) + u"needle"_s << true;
     // 4 bytes a character (surrogate pairs in UTF-16), after one ASCII byte.
-    QTest::newRow("emoji") << u"x"_s + QString::fromUcs4(U"😀").repeated(5000) + u"END"_s
-                           << true;
+    QTest::newRow("emoji") << u"x"_s + QString::fromUcs4(U"😀").repeated(5000) + u"END"_s << true;
 }
 
 void TestClipStore::listCarriesTheStartOfLongTexts() {

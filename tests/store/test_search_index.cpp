@@ -55,21 +55,73 @@ bool waitForIndex(ClipStore& store) {
 }
 
 const QStringList kQueries = {
-    u"hello"_s,  u"HELLO"_s,  u"World"_s, u"o"_s,    u"O"_s,     u"lo"_s,    u"ä"_s,
-    u"Ä"_s,      u"straße"_s, u"STRASSE"_s, u"数据"_s, u"数"_s,    u"剪贴板数"_s, u"图"_s,
-    u"图片"_s,   u"\""_s,     u"\"\""_s,  u"*"_s,    u"a*"_s,    u"NEAR"_s,  u"NEAR(a b)"_s,
-    u"AND"_s,    u"x AND y"_s, u"^start"_s, u"^"_s,  u"%"_s,     u"_"_s,     u"'"_s,
-    u"it's"_s,   u"a OR b"_s, u"-"_s,     u"zz"_s,   u"nothing at all"_s,    u"9"_s,
-    u"e"_s,      u"clip 1"_s, u"\u0001"_s, QString(QChar(0xD800)), u"x"_s + QChar(0xDC00) + u"y"_s,
+    u"hello"_s,
+    u"HELLO"_s,
+    u"World"_s,
+    u"o"_s,
+    u"O"_s,
+    u"lo"_s,
+    u"ä"_s,
+    u"Ä"_s,
+    u"straße"_s,
+    u"STRASSE"_s,
+    u"数据"_s,
+    u"数"_s,
+    u"剪贴板数"_s,
+    u"图"_s,
+    u"图片"_s,
+    u"\""_s,
+    u"\"\""_s,
+    u"*"_s,
+    u"a*"_s,
+    u"NEAR"_s,
+    u"NEAR(a b)"_s,
+    u"AND"_s,
+    u"x AND y"_s,
+    u"^start"_s,
+    u"^"_s,
+    u"%"_s,
+    u"_"_s,
+    u"'"_s,
+    u"it's"_s,
+    u"a OR b"_s,
+    u"-"_s,
+    u"zz"_s,
+    u"nothing at all"_s,
+    u"9"_s,
+    u"e"_s,
+    u"clip 1"_s,
+    u"\u0001"_s,
+    QString(QChar(0xD800)),
+    u"x"_s + QChar(0xDC00) + u"y"_s,
 };
 
 // Texts chosen so that every query above meets both matches and near misses.
 const QStringList kTexts = {
-    u"Hello World"_s, u"hello world again"_s, u"HELLO"_s, u"Ärger und ärger"_s,
-    u"Straße"_s, u"STRASSE"_s, u"数据 剪贴板数据"_s, u"数"_s, u"\"quoted\" text"_s,
-    u"a* star"_s, u"NEAR(a b) syntax"_s, u"x AND y"_s, u"^start of line"_s, u"100% sure"_s,
-    u"snake_case"_s, u"it's here"_s, u"a OR b"_s, u"dash-dash"_s, u"ab"_s, u"z"_s, u"9"_s,
-    u"end with lo"_s, u"xy"_s, u"https://example.com/NEAR"_s,
+    u"Hello World"_s,
+    u"hello world again"_s,
+    u"HELLO"_s,
+    u"Ärger und ärger"_s,
+    u"Straße"_s,
+    u"STRASSE"_s,
+    u"数据 剪贴板数据"_s,
+    u"数"_s,
+    u"\"quoted\" text"_s,
+    u"a* star"_s,
+    u"NEAR(a b) syntax"_s,
+    u"x AND y"_s,
+    u"^start of line"_s,
+    u"100% sure"_s,
+    u"snake_case"_s,
+    u"it's here"_s,
+    u"a OR b"_s,
+    u"dash-dash"_s,
+    u"ab"_s,
+    u"z"_s,
+    u"9"_s,
+    u"end with lo"_s,
+    u"xy"_s,
+    u"https://example.com/NEAR"_s,
 };
 
 void fill(ClipStore& store, lumo::test::ClockGuard& clock, qint64 start) {
@@ -97,12 +149,49 @@ class TestSearchIndex : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void matchesTheScan_data();
     void matchesTheScan();
     void keptCurrentByEveryWriter();
     void repairs_data();
     void repairs();
+
+private:
+    std::unique_ptr<StoreFixture> m_files;
+    std::unique_ptr<ClipStore> m_store;
 };
+
+void TestSearchIndex::initTestCase() {
+    m_files = std::make_unique<StoreFixture>();
+    m_store = m_files->open();
+    fill(*m_store, m_files->clock, lumo::test::kFixtureNow);
+    // More recent than all of the above, and more than a search reads before it asks the index
+    // (all of them favourites, so that favourites are searched through the index too).
+    const int inserted = lumo::waitFor(m_store->exclusive([](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, favorite, updated_at) "
+                                     "VALUES (?, 'text', ?, 1, ?)");
+        int count = 0;
+        for (; count < 3500; ++count) {
+            const QString text = u"|%1|"_s.arg(count);
+            insert.bind(1, ClipStore::fingerprint(u"text"_s, text.toUtf8()).toStdString());
+            insert.bind(2, text.toStdString());
+            insert.bind(3, static_cast<int64_t>(lumo::test::kFixtureNow + 10'000 + count));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+        return count;
+    }));
+    QCOMPARE(inserted, 3500);
+    QVERIFY(waitForIndex(*m_store));
+}
+
+void TestSearchIndex::cleanupTestCase() {
+    m_store.reset();
+    m_files.reset();
+}
 
 void TestSearchIndex::matchesTheScan_data() {
     QTest::addColumn<QString>("query");
@@ -116,12 +205,8 @@ void TestSearchIndex::matchesTheScan_data() {
 void TestSearchIndex::matchesTheScan() {
     QFETCH(QString, query);
     QFETCH(bool, favorites);
-    StoreFixture files;
-    auto store = files.open();
-    fill(*store, files.clock, lumo::test::kFixtureNow);
-    QVERIFY(waitForIndex(*store));
-    const QStringList expected = scannedIds(*store, favorites, query);
-    QCOMPARE(listedIds(*store, favorites, query), expected);
+    const QStringList expected = scannedIds(*m_store, favorites, query);
+    QCOMPARE(listedIds(*m_store, favorites, query), expected);
 }
 
 void TestSearchIndex::keptCurrentByEveryWriter() {
@@ -163,9 +248,10 @@ void TestSearchIndex::keptCurrentByEveryWriter() {
     QVERIFY(preview.count() > 0);
     lumo::waitFor(store->clearPreview(preview));
     QCOMPARE(check("clear"), QString());
-    const QByteArray backup = R"({"app":"lumoC","version":2,"notes":[],"clips":[)"
-                              R"({"kind":"text","text":"import Hello","favorite":true,"updatedAt":5},)"
-                              R"({"kind":"text","text":"a new Hello","favorite":true,"updatedAt":6}]})";
+    const QByteArray backup =
+        R"({"app":"lumoC","version":2,"notes":[],"clips":[)"
+        R"({"kind":"text","text":"import Hello","favorite":true,"updatedAt":5},)"
+        R"({"kind":"text","text":"a new Hello","favorite":true,"updatedAt":6}]})";
     QCOMPARE(lumo::waitFor(lumo::importBackup(*store, backup)), 2);
     QCOMPARE(check("import"), QString());
 
@@ -175,7 +261,8 @@ void TestSearchIndex::keptCurrentByEveryWriter() {
                  {u"write"_s, files.databasePath(), u"300"_s, u"new from elsewhere "_s});
     QVERIFY(writer.waitForFinished(60'000));
     QCOMPARE(writer.exitCode(), 0);
-    QVERIFY(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE text LIKE 'new from elsewhere%'") > 0);
+    QVERIFY(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE text LIKE 'new from elsewhere%'") >
+            0);
     QCOMPARE(check("other process"), QString());
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
 }

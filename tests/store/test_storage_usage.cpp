@@ -310,9 +310,8 @@ void TestStorageUsage::relocationRollBackKeepsWhatItDidNotCreate() {
     // Someone else's file appears after the target was checked and before the copy is written.
     writeFile(relocation.targetPath(), "someone else's");
     writeFile(relocation.targetPath() + u"-journal"_s, "their journal");
-    const QString error = errorOf(store->exclusive([&relocation](SQLite::Database& db) {
-        relocation.copyDatabase(db);
-    }));
+    const QString error = errorOf(
+        store->exclusive([&relocation](SQLite::Database& db) { relocation.copyDatabase(db); }));
     QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
     relocation.rollBack();
     QFile theirs(relocation.targetPath());
