@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -125,25 +127,31 @@ std::string listedSet(bool favorites) {
 }
 
 // The search among the kSearchWindow most recent clips of the set. Exact when it finds a full
-// list or the set has no more clips; otherwise nothing.
+// list or the set has no more clips; otherwise nothing. The window is bounded by the order key
+// and rowid of its last clip, so that the search walks only its part of the order index.
 std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
                                         const std::string& query) {
-    const std::string recent = "(SELECT * FROM " + listedSet(favorites) +
-                               " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?)";
-    SQLite::Statement select(db, std::string(kListColumns) + recent +
-                                     " WHERE instr(lower(text), lower(?)) > 0" + kListOrder);
-    select.bind(1, kSearchWindow);
-    select.bind(2, query);
-    select.bind(3, ClipStore::kListLimit);
+    SQLite::Statement edge(db, "SELECT MAX(updated_at, last_used_at), rowid FROM " +
+                                   listedSet(favorites) +
+                                   " ORDER BY MAX(updated_at, last_used_at) DESC, rowid "
+                                   "LIMIT 1 OFFSET ?");
+    edge.bind(1, kSearchWindow - 1);
+    const bool whole = !edge.executeStep();
+    const qint64 key = whole ? std::numeric_limits<qint64>::min() : edge.getColumn(0).getInt64();
+    const qint64 row = whole ? std::numeric_limits<qint64>::max() : edge.getColumn(1).getInt64();
+    edge.reset();
+    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
+                                     " AND MAX(updated_at, last_used_at) >= ? AND "
+                                     "(MAX(updated_at, last_used_at) > ? OR rowid <= ?) AND "
+                                     "instr(lower(text), lower(?)) > 0" +
+                                     kListOrder);
+    select.bind(1, static_cast<int64_t>(key));
+    select.bind(2, static_cast<int64_t>(key));
+    select.bind(3, static_cast<int64_t>(row));
+    select.bind(4, query);
+    select.bind(5, ClipStore::kListLimit);
     QList<Clip> clips = readClips(db, select);
-    if (clips.size() == ClipStore::kListLimit) {
-        return clips;
-    }
-    SQLite::Statement more(db, "SELECT COUNT(*) FROM (SELECT 1 FROM " + listedSet(favorites) +
-                                   " LIMIT ?)");
-    more.bind(1, kSearchWindow + 1);
-    more.executeStep();
-    if (more.getColumn(0).getInt() <= kSearchWindow) {
+    if (whole || clips.size() == ClipStore::kListLimit) {
         return clips;
     }
     return std::nullopt;
