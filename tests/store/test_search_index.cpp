@@ -156,6 +156,7 @@ private Q_SLOTS:
     void keptCurrentByEveryWriter();
     void repairs_data();
     void repairs();
+    void killedFillingResumes();
 
 private:
     std::unique_ptr<StoreFixture> m_files;
@@ -333,6 +334,54 @@ void TestSearchIndex::repairs() {
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search"), clipCount);
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
     QCOMPARE(queryInt(*store, "PRAGMA user_version"), 3);
+}
+
+void TestSearchIndex::killedFillingResumes() {
+    StoreFixture files;
+    {
+        auto store = files.open();
+        lumo::waitFor(store->exclusive([](SQLite::Database& db) {
+            // A history as an older release leaves it: no index, 20,000 clips of 2 KB.
+            lumo::searchIndex::drop(db);
+            SQLite::Transaction transaction(db);
+            SQLite::Statement insert(
+                db, "INSERT INTO clips (id, kind, text, updated_at) VALUES (?, 'text', ?, ?)");
+            for (int i = 0; i < 20'000; ++i) {
+                const QString text = u"clip %1 "_s.arg(i) + QString(2000, QChar(u'a' + i % 26));
+                insert.bind(1, ClipStore::fingerprint(u"text"_s, text.toUtf8()).toStdString());
+                insert.bind(2, text.toStdString());
+                insert.bind(3, static_cast<int64_t>(i));
+                insert.exec();
+                insert.reset();
+            }
+            transaction.commit();
+        }));
+    }
+    QProcess writer;
+    writer.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"store_writer"_s),
+                 {u"index"_s, files.databasePath()});
+    QByteArray output;
+    while (!output.contains("indexed ") || output.count('\n') < 2) {
+        QVERIFY2(writer.waitForReadyRead(30'000), output.constData());
+        output += writer.readAllStandardOutput();
+    }
+    writer.kill();
+    QVERIFY(writer.waitForFinished(10'000));
+    QVERIFY2(!output.contains("complete"), output.constData());
+
+    auto store = files.open();
+    const qint64 through = queryInt(*store, "SELECT indexed_through FROM clips_search_state");
+    QVERIFY(through > 0);
+    QCOMPARE(queryInt(*store, "SELECT complete FROM clips_search_state"), 0);
+    for (const QString& query : {u"clip 19999 "_s, u"zzz"_s, u"clip 1 a"_s}) {
+        QCOMPARE(listedIds(*store, false, query), scannedIds(*store, false, query));
+    }
+    QVERIFY(waitForIndex(*store));
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search"), 20'000);
+    for (const QString& query : {u"clip 19999 "_s, u"zzz"_s, u"clip 1 a"_s, u"9"_s}) {
+        QCOMPARE(listedIds(*store, false, query), scannedIds(*store, false, query));
+    }
+    QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
