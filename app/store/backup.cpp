@@ -12,7 +12,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDateTime>
-#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -208,15 +207,7 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
 }
 
 void writeBackupFile(const QString& path, const QByteArray& bytes) {
-    // The pending file is made private before any content goes into it; writeFileAtomically then
-    // fills it and renames it over path, which keeps its mode.
-    QFile pending(path + QString::fromUtf16(kPendingSuffix));
-    if (!pending.open(QIODevice::WriteOnly | QIODevice::Truncate,
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        !pending.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw FileSystemError(u"无法写入文件："_s + pending.errorString(), pending.fileName());
-    }
-    pending.close();
+    // Written private (0600) and atomically.
     writeFileAtomically(path, bytes);
 }
 

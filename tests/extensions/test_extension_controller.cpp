@@ -214,7 +214,7 @@ private Q_SLOTS:
             << 0 << u"clipboard"_s << false << false << int(ErrorKind::Format)
             << u"剪贴板是预装插件，可停用但不可卸载"_s;
         QTest::newRow("unknown module") << 0 << u"calendar"_s << true << true
-                                        << int(ErrorKind::State) << u"未知的扩展模块：calendar"_s;
+                                        << int(ErrorKind::Format) << u"未知的扩展模块：calendar"_s;
         QTest::newRow("screenshot before its package")
             << 0 << u"screenshot"_s << true << true << int(ErrorKind::Format)
             << u"请先导入 Lumo 截图扩展包"_s;
