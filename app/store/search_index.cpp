@@ -17,34 +17,41 @@ namespace {
 struct Object {
     const char* type;
     const char* name;
-    const char* sql;
+    std::string sql;
 };
 
-constexpr Object kObjects[] = {
-    {"table", "clips_search",
-     "CREATE VIRTUAL TABLE clips_search USING fts5(body, tokenize = 'trigram case_sensitive 1', "
-     "detail = none)"},
-    // indexed_through: clips up to this rowid were indexed by the filling; complete: all were.
-    {"table", "clips_search_state",
-     "CREATE TABLE clips_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
-     "indexed_through INTEGER NOT NULL, complete INTEGER NOT NULL)"},
-    {"trigger", "clips_search_insert",
-     "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN "
-     "INSERT OR REPLACE INTO clips_search (rowid, body) "
-     "VALUES (new.rowid, lower(new.text) || char(1, 1)); END"},
-    {"trigger", "clips_search_update",
-     "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN "
-     "DELETE FROM clips_search WHERE rowid = old.rowid; "
-     "INSERT OR REPLACE INTO clips_search (rowid, body) "
-     "VALUES (new.rowid, lower(new.text) || char(1, 1)); END"},
-    {"trigger", "clips_search_delete",
-     "CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN "
-     "DELETE FROM clips_search WHERE rowid = old.rowid; END"},
-    // The favourites in history order, so that a favourites listing reads only favourites.
-    {"index", "clips_favorites",
-     "CREATE INDEX clips_favorites ON clips (MAX(updated_at, last_used_at) DESC) "
-     "WHERE favorite = 1 AND deleted = 0"},
-};
+// The index entry of a row, as the filling and the triggers write it.
+constexpr const char* kIndexEntry = "INSERT OR REPLACE INTO clips_search (rowid, body) ";
+std::string indexedBody(const char* text) {
+    return std::string("lower(") + text + ") || char(1, 1)";
+}
+
+const std::vector<Object>& objects() {
+    static const std::vector<Object> all = {
+        {"table", "clips_search",
+         "CREATE VIRTUAL TABLE clips_search USING fts5(body, tokenize = 'trigram "
+         "case_sensitive 1', detail = none)"},
+        // indexed_through: clips up to this rowid were indexed by the filling; complete: all were.
+        {"table", "clips_search_state",
+         "CREATE TABLE clips_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+         "indexed_through INTEGER NOT NULL, complete INTEGER NOT NULL)"},
+        {"trigger", "clips_search_insert",
+         std::string("CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN ") +
+             kIndexEntry + "VALUES (new.rowid, " + indexedBody("new.text") + "); END"},
+        {"trigger", "clips_search_update",
+         std::string("CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN "
+                     "DELETE FROM clips_search WHERE rowid = old.rowid; ") +
+             kIndexEntry + "VALUES (new.rowid, " + indexedBody("new.text") + "); END"},
+        {"trigger", "clips_search_delete",
+         "CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN "
+         "DELETE FROM clips_search WHERE rowid = old.rowid; END"},
+        // The favourites in history order, so that a favourites listing reads only favourites.
+        {"index", "clips_favorites",
+         "CREATE INDEX clips_favorites ON clips (MAX(updated_at, last_used_at) DESC) "
+         "WHERE favorite = 1 AND deleted = 0"},
+    };
+    return all;
+}
 
 // The FTS5 table's own tables, checked with quick_check.
 constexpr const char* kShadowTables[] = {"clips_search_data", "clips_search_idx",
@@ -81,7 +88,7 @@ bool tableIsSound(SQLite::Database& db, const char* table) {
 }
 
 void create(SQLite::Database& db) {
-    for (const Object& object : kObjects) {
+    for (const Object& object : objects()) {
         db.exec(object.sql);
     }
     db.exec("INSERT INTO clips_search_state (id, indexed_through, complete) VALUES (1, 0, 0)");
@@ -92,7 +99,7 @@ void create(SQLite::Database& db) {
 void dropObjects(SQLite::Database& db) {
     try {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        for (const Object& object : kObjects) {
+        for (const Object& object : objects()) {
             db.exec(std::string("DROP ") + object.type + " IF EXISTS " + object.name);
         }
         transaction.commit();
@@ -155,7 +162,7 @@ std::string joined(const std::vector<std::string>& terms, const char* separator)
 State inspect(SQLite::Database& db) {
     int present = 0;
     bool different = false;
-    for (const Object& object : kObjects) {
+    for (const Object& object : objects()) {
         const std::optional<std::string> sql = storedSql(db, object.type, object.name);
         present += sql ? 1 : 0;
         different = different || (sql && *sql != object.sql);
@@ -163,7 +170,7 @@ State inspect(SQLite::Database& db) {
     if (present == 0) {
         return State::Missing;
     }
-    if (different || present != int(std::size(kObjects))) {
+    if (different || present != int(objects().size())) {
         return State::Damaged;
     }
     for (const char* table : kShadowTables) {
@@ -216,9 +223,8 @@ bool fillStep(SQLite::Database& db, int budgetMs) {
     }
     SQLite::Statement last(db, "SELECT MAX(rowid) FROM (SELECT rowid FROM clips WHERE rowid > ? "
                                "ORDER BY rowid LIMIT 256)");
-    SQLite::Statement fill(db, "INSERT OR REPLACE INTO clips_search (rowid, body) "
-                               "SELECT rowid, lower(text) || char(1, 1) FROM clips "
-                               "WHERE rowid > ? AND rowid <= ?");
+    SQLite::Statement fill(db, std::string(kIndexEntry) + "SELECT rowid, " + indexedBody("text") +
+                                   " FROM clips WHERE rowid > ? AND rowid <= ?");
     bool complete = false;
     while (timer.elapsed() < budgetMs) {
         last.bind(1, static_cast<int64_t>(through));
