@@ -106,12 +106,17 @@ Task<> ClipboardCapture::capture(bool manual) {
         if (!self) {
             co_return;
         }
-        const bool empty = !content.image && (!content.text || content.text->isEmpty());
-        if (content.secret || empty) {
-            if (!content.secret && manual) {
+        if (content.secret) {
+            m_concludedAt = changesAtRead;
+            setCapturing(false);
+            co_return;
+        }
+        if (!content.image && (!content.text || content.text->isEmpty())) {
+            // Not a conclusion: an owner that did not answer in time also reads as empty, and
+            // reading the formats of an unchanged clipboard again transfers nothing.
+            if (manual) {
                 Q_EMIT message(kNothingToSave);
             }
-            m_concludedAt = changesAtRead;
             setCapturing(false);
             co_return;
         }

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -105,13 +106,21 @@ QString writePng(const QImage& image, const QString& name) {
 double copyAndWait(const QStringList& arguments) {
     const int before = session->saves;
     session->owner.send(arguments);
-    QDeadlineTimer deadline(30'000);
     qint64 ownedAt = -1;
-    while ((session->saves == before || ownedAt < 0) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         ownedAt = session->owner.ownedAt();
-    }
+        if (session->saves != before && ownedAt >= 0) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    check.start(2);
+    loop.exec();
     if (session->saves == before || ownedAt < 0) {
+        std::fprintf(stderr, "not captured: saves %d -> %d, owned at %lld\n", before,
+                     session->saves, static_cast<long long>(ownedAt));
         return -1;
     }
     return (session->savedAt - ownedAt) / 1e9;
@@ -227,8 +236,11 @@ void BM_MemoryAfterHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAfterHistory)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Each repetition calls the function again: the counters live on, so every copy is new content.
+int copyCount = 0;
+
 void BM_CopyToRowText(benchmark::State& state) {
-    int i = 0;
+    int& i = copyCount;
     for (auto _ : state) {
         const double seconds =
             copyAndWait({u"--text"_s, u"benchmark text %1 · 复制的一段文字"_s.arg(++i)});
@@ -247,9 +259,9 @@ BENCHMARK(BM_CopyToRowText)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CopyToRowPng4k(benchmark::State& state) {
-    const QString first = writePng(screenLike(3840, 2160, 1), u"first-4k.png"_s);
-    const QString second = writePng(screenLike(3840, 2160, 2), u"second-4k.png"_s);
-    int i = 0;
+    static const QString first = writePng(screenLike(3840, 2160, 1), u"first-4k.png"_s);
+    static const QString second = writePng(screenLike(3840, 2160, 2), u"second-4k.png"_s);
+    int& i = copyCount;
     for (auto _ : state) {
         const QString& path = (++i % 2) ? first : second;
         const double seconds = copyAndWait({u"--format"_s, u"image/png"_s, path});
