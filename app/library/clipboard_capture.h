@@ -87,7 +87,9 @@ public:
     // Content the program put on the clipboard or saved itself, so the next tick does not save
     // it again.
     void rememberFingerprint(QString id);
-    // Puts a loaded clip on the clipboard and remembers its id as the last fingerprint.
+    // Puts a loaded clip (ClipStore::load, with its image bytes) on the clipboard and remembers
+    // its id as the last fingerprint. An image clip without bytes fails with a StateError and
+    // changes nothing.
     void copyToClipboard(const Clip& clip);
 
     bool paused() const { return m_paused; }
