@@ -57,6 +57,9 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     , m_hooks(std::move(hooks)) {
     m_poll.setInterval(kPollInterval);
     m_purge.setInterval(kPurgeInterval);
+    // Both on whole seconds: the purge then fires in the same wake-up as a poll.
+    m_poll.setTimerType(Qt::VeryCoarseTimer);
+    m_purge.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(&m_purge, &QTimer::timeout, this, [this] { purgeTick(); });
     connect(m_clipboard, &QClipboard::changed, this,

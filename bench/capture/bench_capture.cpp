@@ -32,7 +32,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipboardCapture;
@@ -139,20 +139,17 @@ qint64 pssKilobytes() {
     return -1;
 }
 
-// CPU ticks of the whole process, and context switches per thread (each one is a wake-up).
+// CPU time of the whole process, and context switches per thread (each one is a wake-up).
 struct Usage {
-    qint64 cpuTicks = 0;
+    qint64 cpuNanos = 0;
     std::map<QString, qint64> switchesByThread;
 };
 
 Usage usageNow() {
     Usage usage;
-    QFile stat(u"/proc/self/stat"_s);
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        usage.cpuTicks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
-    }
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    usage.cpuNanos = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
     for (const QString& tid : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(u"/proc/self/task/%1/status"_s.arg(tid));
         if (!status.open(QIODevice::ReadOnly)) {
@@ -198,7 +195,17 @@ void measureIdle(benchmark::State& state, const QStringList& content) {
                 ++wakeups; // a pool thread that expired woke up once to end
             }
         }
-        const double cpuSeconds = (after.cpuTicks - before.cpuTicks) / double(sysconf(_SC_CLK_TCK));
+        for (const auto& [tid, switches] : after.switchesByThread) {
+            const auto earlier = before.switchesByThread.find(tid);
+            QFile comm(u"/proc/self/task/%1/comm"_s.arg(tid));
+            comm.open(QIODevice::ReadOnly);
+            std::fprintf(stderr, "  thread %s (%s): %lld wake-ups\n", qPrintable(tid),
+                         comm.readAll().trimmed().constData(),
+                         static_cast<long long>(switches - (earlier == before.switchesByThread.end()
+                                                                ? 0
+                                                                : earlier->second)));
+        }
+        const double cpuSeconds = (after.cpuNanos - before.cpuNanos) / 1e9;
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent_of_core"] = 100.0 * cpuSeconds / elapsed;
         state.counters["wakeups_per_second"] = wakeups / elapsed;
