@@ -1,4 +1,4 @@
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 
 #include "app/desktop/desktop_controller.h"
 #include "app/store/clip_store.h"
@@ -46,11 +46,11 @@ Tessaly::~Tessaly() {
 void Tessaly::escape() {
     if (m_controller->noteWindowMode()) {
         if (const auto& close = m_controller->noteCloseCallback()) {
-            close();
+            startDetached(close(), {}, "closing the note window");
         }
         return;
     }
-    m_controller->hide();
+    startDetached(m_controller->hide(), {}, "hiding the window");
 }
 
 } // namespace lumo
