@@ -21,7 +21,7 @@ constexpr char kLanguages[] = "chi_sim+eng";
 constexpr double kBestLineHeight = 36.0;
 constexpr double kMaxScale = 4.0;
 // Larger images are not scaled further: the time grows with the area.
-constexpr double kMaxPixels = 16.0e6;
+constexpr double kMaxPixels = 4.0e6;
 
 } // namespace
 
