@@ -17,7 +17,15 @@
 using namespace Qt::StringLiterals;
 using lumo::test::Reply;
 
+namespace lumo::test {
+// One key by its keysym name, through XTest directly (fake_key.cpp): xdotool also presses the left
+// Windows key when asked for the right one.
+bool fakeKey(const char* keysym, bool down);
+} // namespace lumo::test
+
 namespace {
+
+using lumo::test::fakeKey;
 
 QVariantMap hotkeys(std::initializer_list<std::pair<QString, int>> values) {
     QVariantMap map;
@@ -83,7 +91,7 @@ private Q_SLOTS:
     void cleanup() {
         if (m_host) {
             lumo::test::run(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s, u"shift"_s, u"alt"_s, u"q"_s,
-                                           u"h"_s, u"mouseup"_s, u"1"_s});
+                                           u"h"_s, u"Super_L"_s, u"Super_R"_s, u"mouseup"_s, u"1"_s});
         }
         m_host.reset();
     }
@@ -125,6 +133,13 @@ private Q_SLOTS:
         lumo::test::pump(300);
         QCOMPARE(count(u"quick"_s), 1);
         QCOMPARE(count(u"toggle"_s), 0);
+        QCOMPARE(count(u"notepad"_s), 0);
+
+        // A key without a counterpart on this keyboard cannot be registered either.
+        QVERIFY(call(u"setHotkeys"_s, hotkeys({{u"quickKey"_s, 0xE5}, {u"quickModifiers"_s, 2}}))
+                    .isError(u"hotkey_conflict"_s, u"快捷键已被其他程序占用，请更换组合"_s));
+        xdo({u"key"_s, u"ctrl+shift+q"_s});
+        QTRY_COMPARE(count(u"quick"_s), 2);
 
         // Once the other program lets go, the same set registers.
         other.closeWriteChannel();
@@ -149,6 +164,18 @@ private Q_SLOTS:
         xdo({u"keydown"_s, u"alt"_s});
         lumo::test::pump(200);
         QVERIFY(!hintVisible());
+    }
+
+    void winMeansTheLeftWindowsKeyOnly() {
+        QCOMPARE(call(u"setHint"_s, hint(u"Win"_s, 2)).kind, Reply::Success);
+        QVERIFY(fakeKey("Super_R", true));
+        lumo::test::pump(300);
+        QVERIFY(!hintVisible());
+        QVERIFY(fakeKey("Super_R", false));
+        QVERIFY(fakeKey("Super_L", true));
+        QTRY_VERIFY_WITH_TIMEOUT(hintVisible(), 2000);
+        QVERIFY(fakeKey("Super_L", false));
+        QTRY_VERIFY_WITH_TIMEOUT(!hintVisible(), 2000);
     }
 
     void rowClickSendsItsIdAndHidesUntilRelease() {
