@@ -2,6 +2,8 @@
 
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/system_tray.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/startup/arguments.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
@@ -39,7 +41,8 @@ Task<> runMain(HostContext context, bool hidden) {
 
     auto stabilizing = StorageLocation::stable(context.applicationSupportDirectory);
     auto location = co_await stabilizing;
-    const auto config = co_await location.read();
+    auto reading = location.read();
+    const auto config = co_await reading;
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
@@ -50,14 +53,16 @@ Task<> runMain(HostContext context, bool hidden) {
     if (!window) {
         co_return;
     }
-    auto* controller = new DesktopController(*store, *context.channel);
+    auto* controller = new DesktopController(*store, *context.channel,
+                                             std::make_unique<WidgetWindowService>(window),
+                                             std::make_unique<SystemTray>());
     auto* root = new Tessaly(std::move(store), std::move(location), controller, hidden);
     setWindowContent(window, root);
 }
 
 Task<> runChild(Route route) {
     // The child windows (quick bar, translation, pinned image) arrive with their own modules.
-    throw StateError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
     co_return;
 }
 

@@ -71,7 +71,8 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^action failed"_s));
         }
         auto action = [kind]() -> Task<> {
-            co_await pause(1);
+            auto waiting = pause(1);
+            co_await waiting;
             switch (kind) {
             case 0:
                 throw lumo::FormatError(u"备份文件格式无效"_s);
@@ -100,7 +101,8 @@ private Q_SLOTS:
         int started = 0;
         auto slow = [&]() -> Task<> {
             ++started;
-            co_await pause(30);
+            auto waiting = pause(30);
+            co_await waiting;
         };
         QVERIFY(runner.run(slow));
         QVERIFY(runner.busy());
@@ -126,7 +128,8 @@ private Q_SLOTS:
         auto runner = std::make_unique<ActionRunner>(nullptr, kFallback);
         bool ended = false;
         auto action = [&]() -> Task<> {
-            co_await pause(10);
+            auto waiting = pause(10);
+            co_await waiting;
             ended = true;
             throw lumo::FormatError(u"太晚了"_s);
         };
@@ -139,7 +142,8 @@ private Q_SLOTS:
     void detachedFailureReachesTheHandler() {
         QString seen;
         auto failing = []() -> Task<> {
-            co_await pause(1);
+            auto waiting = pause(1);
+            co_await waiting;
             throw lumo::FormatError(u"没有找到记录"_s);
         };
         lumo::startDetached(failing(), [&](const std::exception& error) {
@@ -150,7 +154,8 @@ private Q_SLOTS:
 
     void detachedFailureWithoutHandlerIsLogged() {
         auto failing = []() -> Task<> {
-            co_await pause(1);
+            auto waiting = pause(1);
+            co_await waiting;
             throw std::runtime_error("lost connection");
         };
         QTest::ignoreMessage(QtWarningMsg, "refreshing failed: lost connection");
