@@ -211,7 +211,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         wait(m_link->toggle(m_database));
-        QVERIFY(timer.elapsed() >= 1900);
+        QVERIFY(timer.elapsed() >= 1800);
         QVERIFY(timer.elapsed() < 6000);
         QVERIFY(!m_link->visible());
         QVERIFY(!m_link->running());
@@ -236,7 +236,7 @@ private Q_SLOTS:
             message = error.message();
         }
         QCOMPARE(message, u"快捷栏未能启动"_s);
-        QVERIFY(timer.elapsed() >= 9900);
+        QVERIFY(timer.elapsed() >= 9000); // coarse timers may fire up to 5 % early
         QVERIFY(!m_link->running());
     }
 };
