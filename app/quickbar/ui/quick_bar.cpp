@@ -448,8 +448,10 @@ void QuickBar::resetScroll() {
     m_selected = 0;
     m_strip->viewport()->update();
     QPointer<QuickBar> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->m_strip->isVisible()) {
+    const int generation = ++m_scrollGeneration;
+    QTimer::singleShot(0, this, [self, generation] {
+        // A move made meanwhile wins over the reset.
+        if (self && self->m_scrollGeneration == generation && self->m_strip->isVisible()) {
             self->m_scroll->stop();
             self->m_strip->horizontalScrollBar()->setValue(0);
         }
@@ -462,6 +464,7 @@ void QuickBar::move(int delta) {
         return;
     }
     m_selected = std::clamp(m_selected + delta, 0, count - 1);
+    ++m_scrollGeneration;
     m_strip->viewport()->update();
     if (m_strip->isVisible()) {
         QScrollBar* bar = m_strip->horizontalScrollBar();

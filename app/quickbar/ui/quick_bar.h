@@ -107,6 +107,7 @@ private:
     bool m_favoritesOnly = false;
     bool m_busy = false;
     int m_selected = 0;
+    int m_scrollGeneration = 0;
 
     QuickBarModel* m_model;
     QLineEdit* m_search;
