@@ -2,7 +2,6 @@
 // Helpers of the quick-bar tests that look at the private X display from outside.
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -25,10 +24,9 @@ inline qulonglong visibleWindowOf(qint64 pid) {
     return out.isEmpty() ? 0 : out.split(u'\n').first().toULongLong();
 }
 
-// A visible window by its exact title, or 0.
-inline qulonglong visibleWindowNamed(const QString& title) {
-    const QString out = xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs,
-                                 u"^"_qs + QRegularExpression::escape(title) + u"$"_qs});
+// A visible window whose title contains the text, or 0.
+inline qulonglong visibleWindowNamed(const QString& text) {
+    const QString out = xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, text});
     return out.isEmpty() ? 0 : out.split(u'\n').first().toULongLong();
 }
 
