@@ -70,7 +70,7 @@ void PinScreen::paintEvent(QPaintEvent*) {
     painter.setPen(quickbar::palette::pinHeaderText());
     painter.drawText(QRect(12, 0, width() - 12 - kHeaderHeight, kHeaderHeight),
                      Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(u"📌 钉住截图 · 拖动顶部移动"_s, Qt::ElideRight,
+                     painter.fontMetrics().elidedText(u"⚲  钉住截图 · 拖动顶部移动"_s, Qt::ElideRight,
                                                       width() - 12 - kHeaderHeight));
 
     // Resize grip: three diagonal strokes in the corner.

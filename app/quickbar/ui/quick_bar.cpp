@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,9 +59,40 @@ QString kindIcon(const QString& kind) {
         return u"▣"_s;
     }
     if (kind == u"link"_s) {
-        return u"⛓"_s;
+        return u"↗"_s;
     }
     return u"¶"_s;
+}
+
+enum class IconShape { Clipboard, Search, OpenMain };
+
+// Small line icons drawn here, so that they do not depend on an emoji font.
+QIcon lineIcon(IconShape shape, const QColor& color) {
+    QPixmap pixmap(QSize(18, 18) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (shape) {
+    case IconShape::Clipboard:
+        painter.drawRoundedRect(QRectF(3.5, 3.5, 11, 13), 2, 2);
+        painter.drawRoundedRect(QRectF(6.5, 1.8, 5, 3.4), 1, 1);
+        painter.drawLine(QPointF(6.5, 9), QPointF(11.5, 9));
+        painter.drawLine(QPointF(6.5, 12), QPointF(10, 12));
+        break;
+    case IconShape::Search:
+        painter.drawEllipse(QRectF(3, 3, 9, 9));
+        painter.drawLine(QPointF(10.8, 10.8), QPointF(15, 15));
+        break;
+    case IconShape::OpenMain:
+        painter.drawRoundedRect(QRectF(2.5, 4.5, 11, 11), 2, 2);
+        painter.drawLine(QPointF(8.5, 9.5), QPointF(15.5, 2.5));
+        painter.drawLine(QPointF(11, 2.5), QPointF(15.5, 2.5));
+        painter.drawLine(QPointF(15.5, 2.5), QPointF(15.5, 7));
+        break;
+    }
+    return QIcon(pixmap);
 }
 
 // The card's updated time: year-month-day hours:minutes in local time.
@@ -271,7 +304,7 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     , m_thumbnails(thumbnails)
     , m_model(new QuickBarModel(this))
     , m_search(new QLineEdit(this))
-    , m_favorites(new QToolButton(this))
+    , m_favorites(new QToolButton)
     , m_strip(new QListView(this))
     , m_empty(new QLabel(u"暂无匹配的记录"_s, this))
     , m_stack(new QStackedWidget(this))
@@ -287,7 +320,8 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(u"#quickBarHeader { background: %1; border-radius: 12px; }"_s.arg(
         quickbar::palette::headerPanel().name(QColor::HexArgb)));
-    auto* icon = new QLabel(u"📋"_s, header);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(lineIcon(IconShape::Clipboard, quickbar::palette::primaryText()).pixmap(18, 18));
     auto* name = new QLabel(u"Lumo"_s, header);
     QFont bold = name->font();
     bold.setBold(true);
@@ -296,14 +330,14 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     m_search->setPlaceholderText(u"搜索记录"_s);
     m_search->setClearButtonEnabled(true);
     auto* searchIcon = new QAction(m_search);
-    searchIcon->setText(u"🔍"_s);
+    searchIcon->setIcon(lineIcon(IconShape::Search, quickbar::palette::secondaryText()));
     m_search->addAction(searchIcon, QLineEdit::LeadingPosition);
     m_favorites->setObjectName(u"quickBarFavorites"_s);
     m_favorites->setFocusPolicy(Qt::NoFocus);
     m_favorites->setAutoRaise(true);
     auto* openMain = new QToolButton(header);
     openMain->setObjectName(u"quickBarOpenMain"_s);
-    openMain->setText(u"⧉"_s);
+    openMain->setIcon(lineIcon(IconShape::OpenMain, quickbar::palette::primaryText()));
     openMain->setToolTip(u"打开剪切板主界面"_s);
     openMain->setFocusPolicy(Qt::NoFocus);
     openMain->setAutoRaise(true);
@@ -322,7 +356,6 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     headerLayout->addWidget(m_favorites);
     headerLayout->addWidget(openMain);
     headerLayout->addWidget(hide);
-    m_favorites->setParent(header);
 
     // The strip: one painted card per 254-pixel slot.
     m_strip->setObjectName(u"quickBarStrip"_s);
