@@ -2,12 +2,14 @@
 
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/system_tray.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/quickbar/ui/pin_window.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/startup/arguments.h"
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 
@@ -41,7 +43,8 @@ Task<> runMain(HostContext context, bool hidden) {
 
     auto stabilizing = StorageLocation::stable(context.applicationSupportDirectory);
     auto location = co_await stabilizing;
-    const auto config = co_await location.read();
+    auto reading = location.read();
+    const auto config = co_await reading;
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
@@ -52,7 +55,9 @@ Task<> runMain(HostContext context, bool hidden) {
     if (!window) {
         co_return;
     }
-    auto* controller = new DesktopController(*store, *context.channel);
+    auto* controller = new DesktopController(*store, *context.channel,
+                                             std::make_unique<WidgetWindowService>(window),
+                                             std::make_unique<SystemTray>());
     auto* root = new Tessaly(std::move(store), std::move(location), controller, hidden);
     setWindowContent(window, root);
 }
@@ -69,7 +74,7 @@ Task<> runChild(HostContext context, Route route) {
         co_return;
     }
     // The translation window arrives with its own module.
-    throw StateError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
 }
 
 Task<> run(HostContext context) {

@@ -343,7 +343,8 @@ Task<> LibraryActions::runScreenshot(bool translate) {
         co_return;
     }
     auto recognising = m_channel.invoke(u"ocrImage"_s, *image);
-    const QString text = (co_await recognising).toString().trimmed();
+    const QVariant recognised = co_await recognising;
+    const QString text = recognised.toString().trimmed();
     if (text.isEmpty()) {
         throw FormatError(kNoText);
     }

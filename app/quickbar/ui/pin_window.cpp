@@ -3,7 +3,7 @@
 #include "app/core/errors.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/ui/quick_bar_palette.h"
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

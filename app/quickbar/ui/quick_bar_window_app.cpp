@@ -5,7 +5,7 @@
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 

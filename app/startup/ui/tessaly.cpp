@@ -1,9 +1,11 @@
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 
 #include "app/desktop/desktop_controller.h"
 #include "app/store/clip_store.h"
 
+#include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -37,6 +39,19 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     escape->setContext(Qt::WindowShortcut);
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Tessaly::escape);
+
+    // Until the library page runs the main start-up, the desktop controller is initialised here
+    // and its status message is shown in place of the page.
+    auto* status = new QLabel(home);
+    status->setObjectName(u"desktopStatus"_s);
+    status->setAlignment(Qt::AlignCenter);
+    status->setWordWrap(true);
+    auto* homeLayout = new QVBoxLayout(home);
+    homeLayout->addWidget(status);
+    connect(m_controller, &DesktopController::changed, status, [status, controller = m_controller] {
+        status->setText(controller->statusMessage().value_or(QString()));
+    });
+    startDetached(startDesktop(), {}, "desktop start-up");
 }
 
 Tessaly::~Tessaly() {
@@ -45,12 +60,27 @@ Tessaly::~Tessaly() {
 
 void Tessaly::escape() {
     if (m_controller->noteWindowMode()) {
-        if (const auto& close = m_controller->noteCloseCallback()) {
-            close();
-        }
+        startDetached(m_controller->closeNote(), {}, "closing the note window");
         return;
     }
-    m_controller->hide();
+    startDetached(m_controller->hide(), {}, "hiding the window");
+}
+
+Task<> Tessaly::startDesktop() {
+    QPointer<Tessaly> self = this;
+    auto initializing = m_controller->initialize();
+    co_await initializing;
+    if (!self) {
+        co_return;
+    }
+    // Hidden only when the tray icon is there to bring the window back.
+    if (m_hidden && m_controller->trayReady()) {
+        auto hiding = m_controller->hide();
+        co_await hiding;
+    } else {
+        auto showing = m_controller->show();
+        co_await showing;
+    }
 }
 
 } // namespace lumo
