@@ -4,6 +4,8 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/system_tray.h"
 #include "app/desktop/ui/widget_window_service.h"
+#include "app/quickbar/ui/pin_window.h"
+#include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/startup/arguments.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
@@ -60,10 +62,19 @@ Task<> runMain(HostContext context, bool hidden) {
     setWindowContent(window, root);
 }
 
-Task<> runChild(Route route) {
-    // The child windows (quick bar, translation, pinned image) arrive with their own modules.
+Task<> runChild(HostContext context, Route route) {
+    if (route.mode == Route::Mode::QuickBar) {
+        auto opening = openQuickBarWindow(context.window, context.channel, route.argument);
+        co_await opening;
+        co_return;
+    }
+    if (route.mode == Route::Mode::Pin) {
+        auto opening = openPinWindow(context.window, route.argument);
+        co_await opening;
+        co_return;
+    }
+    // The translation window arrives with its own module.
     throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
-    co_return;
 }
 
 Task<> run(HostContext context) {
@@ -74,7 +85,7 @@ Task<> run(HostContext context) {
             auto running = runMain(context, route.hidden);
             co_await running;
         } else {
-            auto running = runChild(route);
+            auto running = runChild(context, route);
             co_await running;
         }
     } catch (const std::exception& error) {

@@ -1,0 +1,384 @@
+#include "app/library/library_actions.h"
+
+#include "app/core/errors.h"
+#include "app/extensions/builtin_plugins.h"
+#include "app/extensions/extension_controller.h"
+#include "app/extensions/plugin_action_registry.h"
+#include "app/quickbar/pin_request.h"
+#include "app/quickbar/quick_bar_process.h"
+#include "app/store/clip_store.h"
+#include "channel/desktop_channel.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+const QString kPinFailed = u"无法钉住图片，请检查图片文件或窗口权限"_s;
+const QString kScreenshotTooLarge = u"截图超过 20 MB，请缩小选区"_s;
+const QString kNoText = u"截图中没有识别到文字"_s;
+const QString kHostFailed = u"截图或识字未完成"_s;
+const QString kScreenshotFailed = u"截图未完成，请检查系统截图权限"_s;
+
+QSize imagePixelSize(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QSize size = reader.size();
+    if (!size.isValid()) {
+        // Some formats tell their size only when decoded.
+        size = QImage::fromData(bytes).size();
+    }
+    return size;
+}
+
+} // namespace
+
+LibraryActions::LibraryActions(ClipStore& store, ExtensionController& extensions,
+                               DesktopChannel& channel, QuickBarProcess& quickBar, Notice notice,
+                               PageHooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_extensions(extensions)
+    , m_channel(channel)
+    , m_quickBar(quickBar)
+    , m_notice(std::move(notice))
+    , m_hooks(std::move(hooks)) {}
+
+void LibraryActions::setScreenshotWait(int rounds, std::chrono::milliseconds interval) {
+    m_rounds = rounds;
+    m_interval = interval;
+}
+
+bool LibraryActions::onScreen() const {
+    return !m_hooks.onScreen || m_hooks.onScreen();
+}
+
+std::optional<QPointF> LibraryActions::pinOffset(const QString& clipId) const {
+    const auto it = m_pinOffsets.constFind(clipId);
+    return it == m_pinOffsets.constEnd() ? std::nullopt : std::optional<QPointF>(*it);
+}
+
+void LibraryActions::registerBuiltinHandlers(PluginActionRegistry& registry) {
+    QPointer<LibraryActions> self(this);
+    auto guarded = [self](auto action) -> PluginHandler {
+        return [self, action]() -> Task<> {
+            if (self) {
+                auto running = action(*self);
+                co_await running;
+            }
+        };
+    };
+    for (const PluginManifest& manifest : builtinPluginManifests()) {
+        PluginHandlers handlers;
+        if (manifest.id() == builtin::kClipboardPlugin) {
+            handlers[QString::fromUtf16(builtin::kToggleQuickBar)] =
+                guarded([](LibraryActions& a) { return a.toggleQuickBar(); });
+        } else if (manifest.id() == builtin::kNotepadPlugin) {
+            handlers[QString::fromUtf16(builtin::kOpenNotepad)] =
+                guarded([](LibraryActions& a) -> Task<> {
+                    if (!a.m_hooks.openNotepad) {
+                        throw StateError(u"记事本尚不可用"_s);
+                    }
+                    auto opening = a.m_hooks.openNotepad();
+                    co_await opening;
+                });
+        } else if (manifest.id() == builtin::kScreenshotPlugin) {
+            handlers[QString::fromUtf16(builtin::kCapture)] =
+                guarded([](LibraryActions& a) { return a.startScreenshot(false); });
+        } else if (manifest.id() == builtin::kTranslationPlugin) {
+            handlers[QString::fromUtf16(builtin::kCaptureAndTranslate)] =
+                guarded([](LibraryActions& a) { return a.startScreenshot(true); });
+        }
+        registry.registerPlugin(manifest, handlers);
+    }
+}
+
+std::function<Task<>(QString, std::optional<QString>)> LibraryActions::quickBarCallback() {
+    QPointer<LibraryActions> self(this);
+    return [self](QString action, std::optional<QString> id) -> Task<> {
+        if (self) {
+            auto running = self->quickBarAction(std::move(action), std::move(id));
+            co_await running;
+        }
+    };
+}
+
+Task<> LibraryActions::toggleQuickBar() {
+    if (m_screenshotRunning || !m_extensions.enabled(u"clipboard"_s)) {
+        co_return;
+    }
+    auto toggling = m_quickBar.toggle(m_store.path());
+    co_await toggling;
+}
+
+Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> clipId) {
+    if (!onScreen() || !m_extensions.enabled(u"clipboard"_s)) {
+        co_return;
+    }
+    QPointer<LibraryActions> self(this);
+    if (action == u"open-main"_s) {
+        if (m_hooks.openMain) {
+            auto opening = m_hooks.openMain();
+            co_await opening;
+        }
+        co_return;
+    }
+    if (!clipId || (action != u"copy"_s && action != u"translate"_s && action != u"pin"_s)) {
+        co_return;
+    }
+    auto loading = m_store.load(*clipId);
+    const std::optional<Clip> clip = co_await loading;
+    // A clip deleted meanwhile does nothing, without a message.
+    if (!self || !clip) {
+        co_return;
+    }
+    if (action == u"copy"_s) {
+        if (m_hooks.copyQuick) {
+            auto copying = m_hooks.copyQuick(*clip);
+            co_await copying;
+        }
+    } else if (action == u"translate"_s) {
+        if (m_extensions.enabled(u"translation"_s) && m_hooks.translateClip) {
+            auto translating = m_hooks.translateClip(*clip, false);
+            co_await translating;
+        }
+    } else if (m_extensions.enabled(u"screenshot"_s)) {
+        auto pinning = pinImage(*clip);
+        co_await pinning;
+    }
+}
+
+Task<> LibraryActions::pinImage(Clip clip) {
+    if (clip.kind != u"image"_s) {
+        co_return;
+    }
+    QPointer<LibraryActions> self(this);
+    try {
+        auto loading = m_store.load(clip.id);
+        const std::optional<Clip> loaded = co_await loading;
+        if (!self) {
+            co_return;
+        }
+        if (!loaded || !loaded->image || loaded->image->isEmpty()) {
+            throw FormatError(kPinFailed);
+        }
+        const QSize pixels = imagePixelSize(*loaded->image);
+        if (!pixels.isValid() || pixels.isEmpty()) {
+            throw FormatError(kPinFailed);
+        }
+        const QSize size = pinInitialSize(pixels);
+        QPointF position;
+        if (const auto offset = pinOffset(clip.id)) {
+            position = *offset;
+        } else {
+            const QRect bounds = m_hooks.windowBounds ? m_hooks.windowBounds() : QRect();
+            position = QPointF(bounds.left() + (bounds.width() - size.width()) / 2.0,
+                               bounds.top() + (bounds.height() - size.height()) / 2.0);
+        }
+        const QString request = writePinRequest(*loaded->image, position, size);
+        const QString program =
+            m_executable.isEmpty() ? QCoreApplication::applicationFilePath() : m_executable;
+        if (!QProcess::startDetached(program, {u"--pin-window"_s, request})) {
+            throw FormatError(kPinFailed);
+        }
+    } catch (...) {
+        if (self && onScreen() && m_notice) {
+            m_notice(kPinFailed);
+        }
+    }
+}
+
+Task<qint64> LibraryActions::clipboardRevision() {
+    auto asking = m_channel.invoke(u"clipboardRevision"_s);
+    const QVariant value = co_await asking;
+    co_return value.toLongLong();
+}
+
+Task<std::optional<QByteArray>> LibraryActions::readClipboardImage() {
+    if (m_hooks.clipboardImage) {
+        auto reading = m_hooks.clipboardImage();
+        co_return co_await reading;
+    }
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) {
+        co_return std::nullopt;
+    }
+    // The owner's own PNG bytes when offered; encoding again costs far more.
+    if (data->hasFormat(u"image/png"_s)) {
+        co_return data->data(u"image/png"_s);
+    }
+    if (!data->hasImage()) {
+        co_return std::nullopt;
+    }
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull()) {
+        co_return std::nullopt;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    co_return bytes;
+}
+
+Task<> LibraryActions::startScreenshot(bool translate) {
+    if (m_screenshotRunning || !m_extensions.enabled(u"screenshot"_s) ||
+        (translate && !m_extensions.enabled(u"translation"_s))) {
+        co_return;
+    }
+    m_screenshotRunning = true;
+    QPointer<LibraryActions> self(this);
+    QString message;
+    try {
+        auto running = runScreenshot(translate);
+        co_await running;
+    } catch (const FormatError& error) {
+        message = error.message();
+    } catch (const ChannelError& error) {
+        message = error.message().isEmpty() ? kHostFailed : error.message();
+    } catch (...) {
+        message = kScreenshotFailed;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!message.isEmpty()) {
+        auto reporting = reportScreenshotError(message);
+        co_await reporting;
+    }
+    if (self) {
+        m_screenshotRunning = false;
+    }
+}
+
+Task<> LibraryActions::runScreenshot(bool translate) {
+    QPointer<LibraryActions> self(this);
+    if (m_hooks.noteWindowMode && m_hooks.noteWindowMode() && m_hooks.closeNoteWindow) {
+        auto closing = m_hooks.closeNoteWindow();
+        co_await closing;
+    }
+    auto before = clipboardRevision();
+    const qint64 start = co_await before;
+    auto hiding = m_quickBar.hide();
+    co_await hiding;
+    auto capturing = m_channel.invoke(u"startScreenshot"_s);
+    co_await capturing;
+
+    std::optional<QByteArray> image;
+    for (int round = 0; round < m_rounds && self; ++round) {
+        auto sleeping = QCoro::sleepFor(m_interval);
+        co_await sleeping;
+        if (!self) {
+            co_return;
+        }
+        auto asking = clipboardRevision();
+        const qint64 revision = co_await asking;
+        if (revision == start) {
+            continue;
+        }
+        auto reading = readClipboardImage();
+        auto bytes = co_await reading;
+        if (bytes && !bytes->isEmpty()) {
+            image = std::move(bytes);
+            break;
+        }
+    }
+    if (!self || !image) {
+        co_return; // cancelled or timed out: nothing saved, nothing shown
+    }
+    if (image->size() > kMaxScreenshotBytes) {
+        throw FormatError(kScreenshotTooLarge);
+    }
+    auto saving = m_store.save(*image, std::nullopt);
+    const QString id = co_await saving;
+    if (!self) {
+        co_return;
+    }
+    if (m_hooks.recordUsage) {
+        m_hooks.recordUsage(u"screenshot"_s);
+    }
+    // Where the image lies when its bottom-right corner is at the cursor; best effort.
+    try {
+        auto asking = m_channel.invoke(u"cursorPosition"_s);
+        const QVariant answer = co_await asking;
+        if (!self) {
+            co_return;
+        }
+        const QVariantMap cursor = answer.toMap();
+        const QSize pixels = imagePixelSize(*image);
+        if (!answer.isNull() && cursor.contains(u"x"_s) && cursor.contains(u"y"_s) &&
+            pixels.isValid()) {
+            double scale = cursor.value(u"scale"_s, 1.0).toDouble();
+            if (!(scale > 0)) {
+                scale = 1.0;
+            }
+            m_pinOffsets.insert(id, QPointF(cursor.value(u"x"_s).toDouble() - pixels.width() / scale,
+                                            cursor.value(u"y"_s).toDouble() - pixels.height() / scale));
+        }
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (m_hooks.setLastFingerprint) {
+        m_hooks.setLastFingerprint(id);
+    }
+    if (m_hooks.refreshList) {
+        m_hooks.refreshList();
+    }
+    if (!translate) {
+        co_return;
+    }
+    auto recognising = m_channel.invoke(u"ocrImage"_s, *image);
+    const QVariant recognised = co_await recognising;
+    const QString text = recognised.toString().trimmed();
+    if (text.isEmpty()) {
+        throw FormatError(kNoText);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!m_hooks.openTranslation) {
+        throw StateError(u"翻译窗口尚不可用"_s);
+    }
+    auto opening = m_hooks.openTranslation(id, u"app.lumo.screenshot"_s, text);
+    co_await opening;
+}
+
+Task<> LibraryActions::reportScreenshotError(QString message) {
+    QPointer<LibraryActions> self(this);
+    const bool wasShown = m_hooks.windowShown && m_hooks.windowShown();
+    try {
+        if (!wasShown && m_hooks.showWindow) {
+            auto showing = m_hooks.showWindow();
+            co_await showing;
+        }
+        if (self && onScreen() && m_hooks.dialog) {
+            auto asking = m_hooks.dialog(u"截图提示"_s, message, u"知道了"_s);
+            co_await asking;
+        }
+    } catch (...) {
+    }
+    if (self && !wasShown && m_hooks.hideWindow) {
+        try {
+            auto hiding = m_hooks.hideWindow();
+            co_await hiding;
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace lumo

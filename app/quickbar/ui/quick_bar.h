@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/core/async.h"
+#include "app/store/clip.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPropertyAnimation;
+class QStackedWidget;
+class QToolButton;
+
+namespace lumo {
+
+// Loads and keeps image previews for the cards; pixmap() gives nothing until one is ready.
+class QuickBarThumbnails {
+public:
+    virtual ~QuickBarThumbnails() = default;
+    virtual QPixmap pixmap(const QString& clipId) = 0;
+};
+
+// The visible (filtered) clips of the strip.
+class QuickBarModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ClipRole = Qt::UserRole + 1 };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void setClips(QList<Clip> clips);
+    const QList<Clip>& clips() const { return m_clips; }
+
+private:
+    QList<Clip> m_clips;
+};
+
+// The strip of the quick bar: a header with search and filter, the cards, and a footer line.
+class QuickBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSlotWidth = 254; // card plus its 14-pixel gap
+    static constexpr int kCardGap = 14;
+    static constexpr int kScrollMillis = 120;
+
+    using ClipAction = std::function<Task<>(Clip)>;
+
+    struct Actions {
+        ClipAction onCopy;
+        std::function<void()> onOpenMain;
+        std::function<void()> onHide;
+        ClipAction onTranslate; // empty: no translate buttons
+        ClipAction onPin;       // empty: no pin buttons
+    };
+
+    explicit QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* parent = nullptr);
+
+    // A different list of clips: refilter; a new first clip resets selection and scroll.
+    void setClips(QList<Clip> clips);
+    void setTranslateAction(ClipAction action);
+    void setPinAction(ClipAction action);
+
+    const QList<Clip>& visibleClips() const { return m_model->clips(); }
+    int selected() const { return m_selected; }
+    bool busy() const { return m_busy; }
+    bool favoritesOnly() const { return m_favoritesOnly; }
+    bool hasTranslate() const { return bool(m_actions.onTranslate); }
+    bool hasPin() const { return bool(m_actions.onPin); }
+    QString footerText() const;
+    QListView* strip() const { return m_strip; }
+
+    void move(int delta);
+    void pick(int index);
+    // Repaints the cards (for example when a thumbnail arrived).
+    void refreshCards();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class QuickBarDelegate;
+
+    bool handleKey(QKeyEvent* event);
+    void refilter();
+    void resetScroll();
+    void toggleFavorites();
+    void updateChrome();
+    void runPick(Clip clip);
+    void runClipAction(ClipAction action, Clip clip);
+    QuickBarThumbnails* thumbnails() const { return m_thumbnails; }
+
+    Actions m_actions;
+    QuickBarThumbnails* m_thumbnails;
+    QList<Clip> m_all;
+    QString m_query;
+    bool m_favoritesOnly = false;
+    bool m_busy = false;
+    int m_selected = 0;
+    int m_scrollGeneration = 0;
+
+    QuickBarModel* m_model;
+    QLineEdit* m_search;
+    QToolButton* m_favorites;
+    QListView* m_strip;
+    QLabel* m_empty;
+    QStackedWidget* m_stack;
+    QLabel* m_footer;
+    QPropertyAnimation* m_scroll;
+};
+
+} // namespace lumo

@@ -1,0 +1,226 @@
+// The quick bar against its real child process on an X display:
+//   - toggle of a pre-warmed child → bar mapped and painted (pixels of its header on screen);
+//   - the hidden child: wake-ups (context switches) over 5 s, and its PSS beside the main
+//     process's;
+//   - 500 clips: Enter (a real key event through XTest) → text on the clipboard → bar hidden.
+// Run: scripts/with-desktop -- build/default/bench/quickbar/bench_quick_bar
+
+#include "app/core/async.h"
+#include "app/quickbar/quick_bar_process.h"
+#include "app/store/clip_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QClipboard>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kExecutable = QString::fromUtf8(LUMO_EXECUTABLE);
+
+// The bar covers the bottom 350 pixels of the screen; its header panel is light.
+bool barPainted() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const int top = area.bottom() + 1 - std::min(area.height(), 350);
+    const QImage sample = screen->grabWindow(0, area.center().x(), top + 24, 4, 4).toImage();
+    for (int y = 0; y < sample.height(); ++y) {
+        for (int x = 0; x < sample.width(); ++x) {
+            const QColor c = sample.pixelColor(x, y);
+            if (c.red() < 200 || c.green() < 200 || c.blue() < 200) {
+                return false;
+            }
+        }
+    }
+    return !sample.isNull();
+}
+
+// Runs the event loop until done() or the time runs out; false on time-out.
+template <typename F> bool spinUntil(F done, int millis) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > millis) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+qint64 statusValue(qint64 pid, const QByteArray& file, const QByteArray& key) {
+    QFile status(u"/proc/%1/"_s.arg(pid) + QString::fromLatin1(file));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    qint64 sum = 0;
+    bool found = false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            sum += line.mid(key.size()).trimmed().split(' ').first().toLongLong();
+            found = true;
+        }
+    }
+    return found ? sum : -1;
+}
+
+qint64 contextSwitches(qint64 pid) {
+    return statusValue(pid, "status", "voluntary_ctxt_switches:") +
+           statusValue(pid, "status", "nonvoluntary_ctxt_switches:");
+}
+
+std::unique_ptr<QTemporaryDir> databaseWith(int clips, QString& path) {
+    auto dir = std::make_unique<QTemporaryDir>();
+    path = dir->filePath(u"tessaly.sqlite"_s);
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    for (int i = 0; i < clips; ++i) {
+        lumo::waitFor(store->save(std::nullopt, u"剪贴记录 %1 — some text to show on the card"_s.arg(i)));
+    }
+    lumo::waitFor(store->close());
+    return dir;
+}
+
+void BM_ToggleToVisibleBar(benchmark::State& state) {
+    QString database;
+    const auto dir = databaseWith(50, database);
+    lumo::QuickBarProcess link(nullptr);
+    link.setExecutable(kExecutable);
+    try {
+        lumo::waitFor(link.prewarm(database));
+    } catch (...) {
+        state.SkipWithError("the quick-bar child did not become ready");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        lumo::waitFor(link.toggle(database));
+        if (!spinUntil(barPainted, 5000)) {
+            state.SkipWithError("the bar did not appear");
+            return;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        lumo::waitFor(link.toggle(database));
+        spinUntil([] { return !barPainted(); }, 5000);
+    }
+    lumo::waitFor(link.dispose());
+}
+BENCHMARK(BM_ToggleToVisibleBar)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
+
+void BM_HiddenChildIdle(benchmark::State& state) {
+    QString database;
+    const auto dir = databaseWith(500, database);
+    for (auto _ : state) {
+        lumo::QuickBarProcess link(nullptr);
+        link.setExecutable(kExecutable);
+        lumo::waitFor(link.prewarm(database));
+        // Shown once and hidden again, as after a day's use.
+        lumo::waitFor(link.toggle(database));
+        spinUntil(barPainted, 5000);
+        lumo::waitFor(link.toggle(database));
+        spinUntil([] { return false; }, 500);
+        const qint64 pid = link.processId();
+        const qint64 before = contextSwitches(pid);
+        spinUntil([] { return false; }, 5000);
+        const qint64 after = contextSwitches(pid);
+        state.counters["child_wakeups_per_5s"] = double(after - before);
+        state.counters["child_pss_MiB"] = statusValue(pid, "smaps_rollup", "Pss:") / 1024.0;
+
+        // The main process, idle and hidden, for comparison.
+        QTemporaryDir appData;
+        QProcess main;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"APPDATA"_s, appData.path());
+        main.setProcessEnvironment(env);
+        main.start(kExecutable, {u"--conflict-held"_s, u"--hidden"_s});
+        main.waitForStarted();
+        spinUntil([] { return false; }, 3000);
+        state.counters["main_pss_MiB"] = statusValue(main.processId(), "smaps_rollup", "Pss:") / 1024.0;
+        main.terminate();
+        main.waitForFinished(3000);
+        lumo::waitFor(link.dispose());
+    }
+}
+BENCHMARK(BM_HiddenChildIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_EnterToClipboardAndHidden(benchmark::State& state) {
+    QString database;
+    const auto dir = databaseWith(500, database);
+    auto store = lumo::waitFor(lumo::ClipStore::open(database));
+    QElapsedTimer timer;
+    qint64 copiedAt = -1;
+    // What the library page does with "copy": load, put on the clipboard, mark as used.
+    lumo::ClipStore* rawStore = store.get();
+    lumo::QuickBarProcess link([rawStore, &timer, &copiedAt](QString action, std::optional<QString> id) -> lumo::Task<> {
+        if (action != u"copy"_s || !id) {
+            co_return;
+        }
+        auto loading = rawStore->load(*id);
+        const auto clip = co_await loading;
+        if (clip) {
+            QGuiApplication::clipboard()->setText(clip->text);
+            copiedAt = timer.nsecsElapsed();
+            auto touching = rawStore->touch(*id);
+            co_await touching;
+        }
+    });
+    link.setExecutable(kExecutable);
+    lumo::waitFor(link.prewarm(database));
+    Display* display = XOpenDisplay(nullptr);
+    const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+    for (auto _ : state) {
+        lumo::waitFor(link.toggle(database));
+        spinUntil(barPainted, 5000);
+        spinUntil([] { return false; }, 100); // focus settles
+        copiedAt = -1;
+        timer.start();
+        XTestFakeKeyEvent(display, enter, True, 0);
+        XTestFakeKeyEvent(display, enter, False, 0);
+        XFlush(display);
+        if (!spinUntil([&link, &copiedAt] { return copiedAt >= 0 && !link.visible(); }, 5000)) {
+            state.SkipWithError("no copy and hide after Enter");
+            break;
+        }
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        state.counters["to_clipboard_ms"] = copiedAt / 1e6;
+    }
+    XCloseDisplay(display);
+    lumo::waitFor(link.dispose());
+    lumo::waitFor(store->close());
+}
+BENCHMARK(BM_EnterToClipboardAndHidden)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

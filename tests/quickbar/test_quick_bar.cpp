@@ -1,0 +1,290 @@
+#include "app/extensions/extension_controller.h"
+#include "app/quickbar/quick_bar_protocol.h"
+#include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_window_app.h"
+#include "app/store/clip_store.h"
+#include "tests/support/fake_channel.h"
+
+#include <QCoroTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+lumo::Clip clip(const QString& id, const QString& text, bool favorite = false,
+                const QString& kind = u"text"_s) {
+    lumo::Clip c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.favorite = favorite;
+    c.updatedAt = 1714555800000; // 2024-05-01 09:30 UTC
+    return c;
+}
+
+QList<lumo::Clip> clips(int count) {
+    QList<lumo::Clip> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(clip(u"id%1"_s.arg(i), u"Clip %1"_s.arg(i), i % 3 == 0));
+    }
+    return list;
+}
+
+} // namespace
+
+// The strip and the quick-bar application inside this process, on the private display.
+class TestQuickBar : public QObject {
+    Q_OBJECT
+
+    QList<lumo::Clip> m_copied;
+    int m_hides = 0;
+    int m_openMain = 0;
+
+    std::unique_ptr<lumo::QuickBar> makeBar() {
+        lumo::QuickBar::Actions actions;
+        actions.onCopy = [this](lumo::Clip c) -> lumo::Task<> {
+            m_copied.append(c);
+            co_return;
+        };
+        actions.onHide = [this] { ++m_hides; };
+        actions.onOpenMain = [this] { ++m_openMain; };
+        auto bar = std::make_unique<lumo::QuickBar>(std::move(actions), nullptr);
+        bar->resize(1200, 330);
+        return bar;
+    }
+
+    static QLineEdit* search(lumo::QuickBar& bar) {
+        return bar.findChild<QLineEdit*>(u"quickBarSearch"_s);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_copied.clear();
+        m_hides = 0;
+        m_openMain = 0;
+    }
+
+    void emptyListShowsTheHintAndIgnoresKeys() {
+        auto bar = makeBar();
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QVERIFY(bar->findChild<QLabel*>(u"quickBarEmpty"_s)->isVisible());
+        QCOMPARE(bar->findChild<QLabel*>(u"quickBarEmpty"_s)->text(), u"暂无匹配的记录"_s);
+        QCOMPARE(bar->footerText(), u"0 条 · 左右键选择 · Enter 复制并收起 · Esc 隐藏"_s);
+        QTest::keyClick(bar.get(), Qt::Key_Right);
+        QTest::keyClick(bar.get(), Qt::Key_Return);
+        QCOMPARE(bar->selected(), 0);
+        QVERIFY(m_copied.isEmpty());
+    }
+
+    void keysMoveAndPickAheadOfTheSearchField() {
+        auto bar = makeBar();
+        bar->setClips(clips(20));
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        search(*bar)->setFocus();
+        QTest::keyClicks(search(*bar), u"clip 1"_s);
+        QCOMPARE(bar->visibleClips().size(), 11); // "Clip 1" and "Clip 10" … "Clip 19"
+        QCOMPARE(bar->footerText(), u"11 条 · 左右键选择 · Enter 复制并收起 · Esc 隐藏"_s);
+
+        QTest::keyClick(search(*bar), Qt::Key_Right);
+        QTest::keyClick(search(*bar), Qt::Key_Right);
+        QCOMPARE(bar->selected(), 2);
+        QTest::keyClick(search(*bar), Qt::Key_Left);
+        QCOMPARE(bar->selected(), 1);
+        // The field's own cursor did not move.
+        QCOMPARE(search(*bar)->cursorPosition(), 6);
+        // With a modifier held the key belongs to the field.
+        QTest::keyClick(search(*bar), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(bar->selected(), 1);
+
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(search(*bar), Qt::Key_Right);
+        }
+        QCOMPARE(bar->selected(), 10); // stays on the last card
+        // The strip scrolls to the selected card (animated, 120 ms).
+        QTRY_COMPARE(bar->strip()->horizontalScrollBar()->value(),
+                     std::min(10 * 254, bar->strip()->horizontalScrollBar()->maximum()));
+
+        QTest::keyClick(search(*bar), Qt::Key_Return);
+        QTest::keyClick(search(*bar), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(m_copied.size(), 2);
+        QCOMPARE(m_copied.first().id, u"id19"_s);
+        // A pick resets selection and scroll.
+        QCOMPARE(bar->selected(), 0);
+        QTRY_COMPARE(bar->strip()->horizontalScrollBar()->value(), 0);
+
+        QTest::keyClick(search(*bar), Qt::Key_Escape);
+        QCOMPARE(m_hides, 1);
+        QCOMPARE(search(*bar)->text(), u"clip 1"_s);
+    }
+
+    void secondPickWhileBusyDoesNothing() {
+        lumo::QuickBar::Actions actions;
+        int started = 0;
+        actions.onCopy = [&started](lumo::Clip) -> lumo::Task<> {
+            ++started;
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(50));
+            co_await sleeping;
+        };
+        lumo::QuickBar bar(std::move(actions), nullptr);
+        bar.setClips(clips(3));
+        bar.pick(0);
+        QVERIFY(bar.busy());
+        bar.pick(1);
+        bar.pick(7); // outside the list
+        QCOMPARE(started, 1);
+        QTRY_VERIFY(!bar.busy());
+        bar.pick(1);
+        QCOMPARE(started, 2);
+    }
+
+    void typingResetsTheSelectionAndFavouritesFilter() {
+        auto bar = makeBar();
+        bar->setClips(clips(9));
+        bar->move(4);
+        QCOMPARE(bar->selected(), 4);
+        search(*bar)->setText(u"CLIP"_s); // case is ignored
+        QCOMPARE(bar->selected(), 0);
+        QCOMPARE(bar->visibleClips().size(), 9);
+
+        auto* favorites = bar->findChild<QToolButton*>(u"quickBarFavorites"_s);
+        QCOMPARE(favorites->toolTip(), u"收藏"_s);
+        favorites->click();
+        QVERIFY(bar->favoritesOnly());
+        QCOMPARE(favorites->toolTip(), u"全部记录"_s);
+        QCOMPARE(bar->visibleClips().size(), 3); // 0, 3, 6
+        search(*bar)->setText(u"nothing like it"_s);
+        QCOMPARE(bar->visibleClips().size(), 0);
+        QCOMPARE(bar->footerText().left(4), u"0 条 "_s);
+    }
+
+    void newFirstClipResetsTheSelection() {
+        auto bar = makeBar();
+        bar->setClips(clips(5));
+        bar->move(3);
+        auto same = clips(5);
+        same[4].favorite = !same[4].favorite;
+        bar->setClips(same);
+        QCOMPARE(bar->selected(), 3);
+        auto longer = clips(5);
+        longer.prepend(clip(u"fresh"_s, u"just copied"_s));
+        bar->setClips(longer);
+        QCOMPARE(bar->selected(), 0);
+        QCOMPARE(bar->visibleClips().first().id, u"fresh"_s);
+    }
+
+    void wheelScrollsTheStripSideways() {
+        auto bar = makeBar();
+        bar->setClips(clips(30));
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QWidget* viewport = bar->strip()->viewport();
+        const QPointF at(100, 100);
+        QWheelEvent down(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &down);
+        QCOMPARE(bar->strip()->horizontalScrollBar()->value(), 120);
+        QWheelEvent up(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 60), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &up);
+        QCOMPARE(bar->strip()->horizontalScrollBar()->value(), 60);
+    }
+
+    void buttonsFollowTheModules() {
+        auto bar = makeBar();
+        QVERIFY(!bar->hasTranslate());
+        QVERIFY(!bar->hasPin());
+        bar->setPinAction([](lumo::Clip) -> lumo::Task<> { co_return; });
+        QVERIFY(bar->hasPin());
+    }
+
+    // The application around the strip: protocol output, outside clicks, refresh and closing.
+    void applicationShowsHidesAndCloses() {
+        QTemporaryDir dir;
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
+        auto* rawStore = store.get();
+        lumo::waitFor(store->save(std::nullopt, u"alpha"_s));
+        auto extensions = std::make_unique<lumo::ExtensionController>(*store);
+        lumo::waitFor(extensions->initialize());
+
+        QWidget window;
+        window.resize(1000, 300);
+        lumo::test::FakeChannel channel;
+        QList<QByteArray> lines;
+        auto* app = new lumo::QuickBarWindowApp(&window, channel, std::move(store), std::move(extensions),
+                                                [&lines](const QByteArray& line) {
+                                                    lines.append(line);
+                                                    return true;
+                                                },
+                                                nullptr);
+        lumo::waitFor(app->refresh());
+        QCOMPARE(app->bar()->visibleClips().size(), 1);
+        QVERIFY(!app->refreshing()); // no timer while hidden
+
+        // An outside click while hidden does nothing.
+        channel.sendEvent(u"quickOutsideClick"_s);
+        QVERIFY(lines.isEmpty());
+
+        lumo::waitFor(app->show());
+        QVERIFY(window.isVisible());
+        QVERIFY(app->shown());
+        QVERIFY(app->refreshing());
+        QCOMPARE(channel.calls.first(), qMakePair(u"setQuickOutsideClick"_s, QVariant(true)));
+        // The default modules: translation on, screenshot off.
+        QVERIFY(app->bar()->hasTranslate());
+        QVERIFY(!app->bar()->hasPin());
+
+        // An unchanged list does not rebuild; a new clip does, within the refresh period.
+        QSignalSpy rebuilt(app, &lumo::QuickBarWindowApp::rebuilt);
+        lumo::waitFor(app->refresh());
+        QCOMPARE(rebuilt.size(), 0);
+        lumo::waitFor(rawStore->save(std::nullopt, u"beta"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(app->bar()->visibleClips().size(), 2, 3000);
+        QCOMPARE(app->bar()->visibleClips().first().text, u"beta"_s);
+
+        channel.sendEvent(u"quickOutsideClick"_s);
+        QTRY_COMPARE(lines, QList<QByteArray>{lumo::quickbar::hiddenLine()});
+        QVERIFY(!window.isVisible());
+        QVERIFY(!app->refreshing());
+        QCOMPARE(channel.calls.last(), qMakePair(u"setQuickOutsideClick"_s, QVariant(false)));
+
+        // A close request of the window only hides it.
+        lumo::waitFor(app->show());
+        window.close();
+        QTRY_COMPARE(lines.size(), 2);
+        QCOMPARE(lines.last(), lumo::quickbar::hiddenLine());
+
+        lumo::waitFor(app->show());
+        lumo::waitFor(app->action(u"copy"_s, u"abc"_s));
+        QCOMPARE(lines.mid(2), (QList<QByteArray>{lumo::quickbar::actionLine(u"copy"_s, u"abc"_s),
+                                                  lumo::quickbar::hiddenLine()}));
+        QVERIFY(!app->shown());
+
+        QSignalSpy closed(app, &lumo::QuickBarWindowApp::closed);
+        lumo::waitFor(app->close());
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(app->closing());
+        // Closed: commands change nothing; hide still reports.
+        lumo::waitFor(app->show());
+        QVERIFY(!window.isVisible());
+        lumo::waitFor(app->action(u"copy"_s, u"abc"_s));
+        lumo::waitFor(app->hide());
+        QCOMPARE(lines.last(), lumo::quickbar::hiddenLine());
+        QCOMPARE(lines.size(), 5);
+        // The store is closed.
+        QVERIFY_THROWS_EXCEPTION(std::exception, lumo::waitFor(rawStore->list()));
+    }
+};
+
+QTEST_MAIN(TestQuickBar)
+#include "test_quick_bar.moc"
