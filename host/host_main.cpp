@@ -40,7 +40,6 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"lumo"_s);
-    QApplication::setApplicationDisplayName(u"Lumo"_s);
 
     const auto commandLine = CommandLine::parse(received);
 
