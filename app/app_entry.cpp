@@ -3,9 +3,9 @@
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/startup/arguments.h"
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 

@@ -12,12 +12,11 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 
 ChannelError::ChannelError(QString code, QString message)
-    : std::runtime_error((code + u": "_s + message).toStdString())
-    , m_code(std::move(code))
-    , m_message(std::move(message)) {}
+    : Error(std::move(message))
+    , m_code(std::move(code)) {}
 
 ChannelNotImplemented::ChannelNotImplemented(QString method)
-    : std::runtime_error("not implemented: " + method.toStdString())
+    : Error(u"not implemented: "_s + method)
     , m_method(std::move(method)) {}
 
 ChannelReply ChannelReply::success(QVariant value) {

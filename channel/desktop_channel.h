@@ -6,6 +6,9 @@
 // (name, argument) without reply. Values are QVariants of the channel's value types only (see
 // isChannelValue) and are copied, never shared.
 
+#include "channel/channel_export.h"
+#include "channel/error.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -16,20 +19,19 @@
 
 namespace lumo {
 
-// An error reply of the host: a short code ("invalid_args", "hotkey_conflict", ...) and a message.
-class ChannelError : public std::runtime_error {
+// An error reply of the host: a short code ("invalid_args", "hotkey_conflict", ...) and its
+// message, which message() gives as for every other error.
+class LUMO_CHANNEL_EXPORT ChannelError : public Error {
 public:
     ChannelError(QString code, QString message);
     const QString& code() const { return m_code; }
-    const QString& message() const { return m_message; }
 
 private:
     QString m_code;
-    QString m_message;
 };
 
 // The host has no method of that name.
-class ChannelNotImplemented : public std::runtime_error {
+class LUMO_CHANNEL_EXPORT ChannelNotImplemented : public Error {
 public:
     explicit ChannelNotImplemented(QString method);
     const QString& method() const { return m_method; }
@@ -38,7 +40,7 @@ private:
     QString m_method;
 };
 
-struct ChannelReply {
+struct LUMO_CHANNEL_EXPORT ChannelReply {
     enum class Kind { Success, Error, NotImplemented };
     Kind kind = Kind::NotImplemented;
     QVariant value;
@@ -52,9 +54,9 @@ struct ChannelReply {
 
 // True for null, bool, int32, int64, double, string, bytes, and lists and string-keyed maps of
 // such values.
-bool isChannelValue(const QVariant& value);
+LUMO_CHANNEL_EXPORT bool isChannelValue(const QVariant& value);
 
-class DesktopChannel : public QObject {
+class LUMO_CHANNEL_EXPORT DesktopChannel : public QObject {
     Q_OBJECT
 public:
     using Responder = std::function<void(ChannelReply)>;

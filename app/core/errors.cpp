@@ -1,14 +1,8 @@
 #include "app/core/errors.h"
 
-#include "channel/desktop_channel.h"
-
 using namespace Qt::StringLiterals;
 
 namespace lumo {
-
-Error::Error(QString message)
-    : std::runtime_error(message.toStdString())
-    , m_message(std::move(message)) {}
 
 FileSystemError::FileSystemError(QString message, QString path)
     : Error(std::move(message))
@@ -20,9 +14,6 @@ QString describeError(const std::exception& error) {
     }
     if (const auto* e = dynamic_cast<const Error*>(&error)) {
         return e->message();
-    }
-    if (const auto* c = dynamic_cast<const ChannelError*>(&error)) {
-        return c->message();
     }
     return QString::fromUtf8(error.what());
 }

@@ -1,22 +1,14 @@
 #pragma once
 // Error types of the application. A FormatError's message is a finished sentence for the user and
 // is shown unchanged; FileSystemError also names the path; StateError marks a broken invariant.
-// Replies of the host arrive as lumo::ChannelError (channel/desktop_channel.h).
+// Replies of the host arrive as lumo::ChannelError (channel/desktop_channel.h); all of them
+// derive from lumo::Error (channel/error.h).
+
+#include "channel/error.h"
 
 #include <QString>
 
-#include <stdexcept>
-
 namespace lumo {
-
-class Error : public std::runtime_error {
-public:
-    explicit Error(QString message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 class FormatError : public Error {
 public:

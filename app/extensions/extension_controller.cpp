@@ -2,7 +2,7 @@
 
 #include "app/core/atomic_file.h"
 #include "app/core/errors.h"
-#include "app/extensions/plugin_storage.h"
+#include "app/plugin_storage/plugin_storage.h"
 #include "app/store/clip_store.h"
 
 #include <QCryptographicHash>

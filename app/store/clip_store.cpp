@@ -2,7 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
-#include "app/extensions/plugin_storage.h"
+#include "app/plugin_storage/plugin_storage.h"
 #include "app/store/expiry.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"

@@ -1,6 +1,6 @@
 #include "app/core/json.h"
 #include "app/extensions/extension_controller.h"
-#include "app/extensions/plugin_storage.h"
+#include "app/plugin_storage/plugin_storage.h"
 #include "app/store/clip_store.h"
 #include "tests/extensions/task_result.h"
 #include "tests/support/test_paths.h"

@@ -1,6 +1,6 @@
 #include "app/app_entry.h"
 #include "app/desktop/desktop_controller.h"
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "tests/support/fake_channel.h"
 

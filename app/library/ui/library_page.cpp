@@ -324,9 +324,9 @@ Task<> LibraryPage::copy(Clip clip, bool quick) {
                 throw FormatError(kCopyFailed);
             }
             // The clipboard image writer: the stored bytes exactly, offered as PNG.
-            auto* data = new QMimeData;
-            data->setData(u"image/png"_s, *loaded->image);
-            QGuiApplication::clipboard()->setMimeData(data);
+            auto* mime = new QMimeData;
+            mime->setData(u"image/png"_s, *loaded->image);
+            QGuiApplication::clipboard()->setMimeData(mime);
         } else {
             QGuiApplication::clipboard()->setText(loaded->text);
         }

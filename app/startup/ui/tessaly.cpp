@@ -1,4 +1,4 @@
-#include "app/startup/tessaly.h"
+#include "app/startup/ui/tessaly.h"
 
 #include "app/desktop/desktop_controller.h"
 #include "app/library/ui/library_page.h"

@@ -1,4 +1,4 @@
-#include "app/startup/failure_screen.h"
+#include "app/startup/ui/failure_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

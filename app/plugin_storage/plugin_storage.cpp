@@ -1,4 +1,4 @@
-#include "app/extensions/plugin_storage.h"
+#include "app/plugin_storage/plugin_storage.h"
 
 #include "app/core/errors.h"
 

@@ -1,5 +1,5 @@
 #include "app/core/errors.h"
-#include "app/extensions/plugin_storage.h"
+#include "app/plugin_storage/plugin_storage.h"
 #include "tests/extensions/task_result.h"
 
 #include <QCoroTask>

@@ -1,0 +1,75 @@
+# Conventions of the Lumo build: how folders and features are added.
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt. A subfolder
+# with C++ sources but no CMakeLists.txt stops the configuration, so nothing is skipped silently.
+# Folders named in EXCLUDE are left to the caller.
+function(lumo_add_subdirectories)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    get_filename_component(name "${child}" NAME)
+    if(NOT IS_DIRECTORY "${child}" OR name IN_LIST S_EXCLUDE)
+      continue()
+    endif()
+    if(EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    else()
+      file(GLOB_RECURSE sources "${child}/*.cpp" "${child}/*.c")
+      if(sources)
+        message(FATAL_ERROR "${child} holds sources but no CMakeLists.txt: it would never be built")
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# lumo_feature(<name> [DEPENDS <libraries>])
+# Declares the feature in the current folder app/<name>/:
+#   - the sources directly in the folder form the static library lumo_<name> (no widgets; links
+#     lumo_core_base, Qt Gui and the libraries in DEPENDS);
+#   - the sources in ui/ are the feature's screens and join lumo_screens, the static library the
+#     application module lumo_app is made of.
+# Sources are found by globbing: adding a file needs no CMake change.
+function(lumo_feature name)
+  cmake_parse_arguments(F "" "" "DEPENDS" ${ARGN})
+  file(GLOB core CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB_RECURSE screens CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp"
+       "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h")
+  if(core)
+    add_library(lumo_${name} STATIC ${core})
+    target_link_libraries(lumo_${name} PUBLIC lumo_core_base Qt6::Gui ${F_DEPENDS} PRIVATE lumo_warnings)
+    set_property(GLOBAL APPEND PROPERTY LUMO_FEATURE_LIBRARIES lumo_${name})
+  endif()
+  if(screens)
+    target_sources(lumo_screens PRIVATE ${screens})
+    if(core)
+      target_link_libraries(lumo_screens PUBLIC lumo_${name})
+    endif()
+  endif()
+endfunction()
+
+# lumo_add_test(NAME <name> SOURCES <files> [LIBS <libs>] [LABELS <labels>])
+# One Qt Test executable per unit or feature. Tests labelled "x11" or "e2e" need the private
+# desktop of scripts/with-desktop; all others run on the offscreen platform.
+function(lumo_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test lumo_test_support ${T_LIBS} lumo_warnings)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  set(env "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LUMO_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS))
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
+
+# lumo_add_fuzzer(NAME <name> SOURCES <files> LIBS <libs>)
+function(lumo_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+endfunction()
