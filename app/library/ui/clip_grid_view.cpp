@@ -25,6 +25,8 @@ ClipGridView::ClipGridView(ClipCardDelegate* delegate, QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A steady viewport width: the card width does not jump when the bar appears.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(40);
     setMouseTracking(true);
@@ -36,12 +38,13 @@ ClipGridView::ClipGridView(ClipCardDelegate* delegate, QWidget* parent)
 }
 
 int ClipGridView::cardWidthFor(int viewportWidth) {
-    // Each item carries half a gap on every side, so neighbours stand one gap apart.
+    // Each item carries half a gap on every side, so neighbours stand one gap apart and the
+    // row keeps half a gap at both ends. As many columns as cards of at most 360 need.
     const int gap = ClipCardDelegate::kGap;
-    const int usable = qMax(1, viewportWidth - 1);
+    const int usable = qMax(1, viewportWidth - gap - 2);
     const int columns = qMax(1, (usable + ClipCardDelegate::kMaxCardWidth + gap - 1) /
                                     (ClipCardDelegate::kMaxCardWidth + gap));
-    return qMin(ClipCardDelegate::kMaxCardWidth, usable / columns - gap);
+    return qMax(1, qMin(ClipCardDelegate::kMaxCardWidth, usable / columns - gap));
 }
 
 void ClipGridView::updateCardWidth() {

@@ -7,6 +7,9 @@
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
 #include "app/extensions/ui/extensions_page.h"
+#include "app/library/clipboard_capture.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/library/ui/cached_thumbnails.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
@@ -23,8 +26,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QCoroTimer>
-
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -32,10 +33,8 @@ namespace {
 
 const QString kStartupFailed = u"初始化未完成，快捷键或本地存储不可用。"_s;
 const QString kServicesFailed = u"可选功能配置暂不可用，本地剪切板仍可使用"_s;
-const QString kPurgeFailed = u"自动清理暂未完成，请检查存储权限。"_s;
 const QString kCopyFailed = u"复制失败，请重试"_s;
 const QString kSaveFailed = u"保存失败，请重试"_s;
-const QString kSettingNotSaved = u"无法保存设置"_s;
 const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
 
 // Runs a task nobody awaits; its failure goes to onError.
@@ -94,10 +93,18 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     connect(m_shell, &LumoShell::hideRequested, this, [this] { detach(m_desktop.hide()); });
     m_snackBar = new SnackBar(this);
 
-    m_pollTimer.setInterval(kPollMillis);
-    m_purgeTimer.setInterval(kPurgeMillis);
-    connect(&m_pollTimer, &QTimer::timeout, this, [this] { detach(capture(false)); });
-    connect(&m_purgeTimer, &QTimer::timeout, this, [this] { detach(purgeTick()); });
+    m_thumbnailCache = new ThumbnailCache(store, this);
+    m_thumbnails = new CachedThumbnails(*m_thumbnailCache, this);
+    ClipboardCapture::Hooks hooks;
+    hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };
+    hooks.refresh = [this] { return refresh(); };
+    // Counting uses joins with the client services.
+    m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
+    connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
+    connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {
+        setStatusLine(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    });
+    connect(m_capture, &ClipboardCapture::pausedChanged, this, &LibraryPage::stateChanged);
     connect(&m_desktop, &DesktopController::changed, this, &LibraryPage::redraw);
 
     redraw();
@@ -152,7 +159,7 @@ Task<> LibraryPage::mainStartup() {
     QPointer<LibraryPage> self(this);
     try {
         // 1. Capture: pause flag, first refresh, purge timer, poll timer.
-        auto starting = startCapture();
+        auto starting = m_capture->start();
         co_await starting;
         if (!self || m_disposed) {
             co_return;
@@ -184,60 +191,23 @@ Task<> LibraryPage::mainStartup() {
     }
 }
 
-Task<> LibraryPage::startCapture() {
-    QPointer<LibraryPage> self(this);
-    auto reading = m_store.paused();
-    const bool paused = co_await reading;
-    if (!self || m_disposed) {
-        co_return;
-    }
-    m_paused = paused;
-    Q_EMIT stateChanged();
-    auto refreshing = refresh();
-    co_await refreshing;
-    if (!self || m_disposed) {
-        co_return;
-    }
-    m_purgeTimer.start();
-    if (isVisible() || !m_hidden) {
-        m_pollTimer.start();
-    }
-}
-
 Task<> LibraryPage::capture(bool manual) {
-    // The clipboard read, fingerprint test and save of ClipboardCapture run here.
-    Q_UNUSED(manual);
-    co_return;
+    auto capturing = m_capture->capture(manual);
+    co_await capturing;
 }
 
-Task<> LibraryPage::purgeTick() {
-    QPointer<LibraryPage> self(this);
-    try {
-        auto purging = m_store.purgeExpired();
-        const int purged = co_await purging;
-        if (self && !m_disposed && purged > 0) {
-            auto refreshing = refresh();
-            co_await refreshing;
-        }
-    } catch (...) {
-        if (self && !m_disposed) {
-            setStatusLine(kPurgeFailed);
-        }
-    }
+bool LibraryPage::paused() const {
+    return m_capture->paused();
+}
+
+bool LibraryPage::capturing() const {
+    return m_capture->capturing();
 }
 
 Task<> LibraryPage::stopForQuit() {
-    QPointer<LibraryPage> self(this);
     // Disposing the quick-bar process and flushing the open note come first once they exist.
-    m_pollTimer.stop();
-    m_purgeTimer.stop();
-    m_paused = true;
-    while (self && m_capturing) {
-        QTimer delay;
-        delay.setSingleShot(true);
-        delay.start(20);
-        co_await delay;
-    }
+    auto stopping = m_capture->stop();
+    co_await stopping;
 }
 
 void LibraryPage::dispose() {
@@ -245,8 +215,8 @@ void LibraryPage::dispose() {
         return;
     }
     m_disposed = true;
-    m_pollTimer.stop();
-    m_purgeTimer.stop();
+    // Cancels both timers; a running capture ends by itself.
+    detach(m_capture->stop());
     disconnect(&m_desktop, nullptr, this, nullptr);
     if (m_thumbnails) {
         m_thumbnails->clear();
@@ -319,18 +289,11 @@ Task<> LibraryPage::copy(Clip clip, bool quick) {
         if (!loaded) {
             throw FormatError(kCopyFailed);
         }
-        if (loaded->kind == u"image"_s) {
-            if (!loaded->image || loaded->image->isEmpty()) {
-                throw FormatError(kCopyFailed);
-            }
-            // The clipboard image writer: the stored bytes exactly, offered as PNG.
-            auto* mime = new QMimeData;
-            mime->setData(u"image/png"_s, *loaded->image);
-            QGuiApplication::clipboard()->setMimeData(mime);
-        } else {
-            QGuiApplication::clipboard()->setText(loaded->text);
+        if (loaded->kind == u"image"_s && (!loaded->image || loaded->image->isEmpty())) {
+            throw FormatError(kCopyFailed);
         }
-        m_lastFingerprint = loaded->id;
+        // Written as the stored bytes or the plain text; its id becomes the last fingerprint.
+        m_capture->copyToClipboard(*loaded);
         auto touching = m_store.touch(loaded->id);
         co_await touching;
         if (!self || m_disposed) {
@@ -364,24 +327,12 @@ Task<> LibraryPage::change(Clip clip, bool remove) {
 }
 
 Task<> LibraryPage::togglePause() {
-    QPointer<LibraryPage> self(this);
-    const bool next = !m_paused;
-    try {
-        auto writing = m_store.setPaused(next);
-        co_await writing;
-    } catch (...) {
-        throw FormatError(kSettingNotSaved);
-    }
-    if (self && !m_disposed) {
-        setPaused(next);
-    }
+    auto toggling = m_capture->togglePause();
+    co_await toggling;
 }
 
 void LibraryPage::setPaused(bool paused) {
-    if (m_paused != paused) {
-        m_paused = paused;
-        Q_EMIT stateChanged();
-    }
+    m_capture->setPaused(paused);
 }
 
 void LibraryPage::message(const QString& text) {

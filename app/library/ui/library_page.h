@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -19,12 +18,14 @@ namespace lumo {
 
 class ActionRunner;
 class ClipStore;
+class ClipboardCapture;
 class ClipThumbnails;
 class DesktopController;
 class ExtensionController;
 class LumoShell;
 class PluginActionRegistry;
 class SnackBar;
+class ThumbnailCache;
 
 // The main window's root page. It owns what the window shares (extension controller, plug-in
 // action registry, thumbnails), starts everything in a fixed order when first shown, and fills
@@ -32,9 +33,6 @@ class SnackBar;
 class LibraryPage : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kPollMillis = 1000;
-    static constexpr int kPurgeMillis = 60'000;
-
     LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop,
                 bool hidden, QWidget* parent = nullptr);
     ~LibraryPage() override;
@@ -47,9 +45,9 @@ public:
     Task<> change(Clip clip, bool remove = false);
     // A short notice at the bottom of the window; nothing once the page is disposed.
     void message(const QString& text);
-    // Automatic (poll) or manual ("收集") capture of the clipboard.
+    // Automatic or manual ("收集") capture of the clipboard (ClipboardCapture).
     Task<> capture(bool manual);
-    // The pause button: stores the negated flag, then takes it.
+    // The pause button: stores the negated flag, then takes it; "无法保存设置" on failure.
     Task<> togglePause();
     // The pause-changed callback of the clipboard module's settings.
     void setPaused(bool paused);
@@ -69,9 +67,8 @@ public:
     // What the grid shows: the list with the image filter applied.
     QList<Clip> shownClips() const;
     const std::optional<QString>& statusLine() const { return m_statusLine; }
-    bool paused() const { return m_paused; }
-    bool capturing() const { return m_capturing; }
-    const QString& lastFingerprint() const { return m_lastFingerprint; }
+    bool paused() const;
+    bool capturing() const;
     bool desktopReady() const { return m_desktopReady; }
     bool disposed() const { return m_disposed; }
     quint64 refreshGeneration() const { return m_generation; }
@@ -84,6 +81,7 @@ public:
     ExtensionController& extensions() const { return *m_extensions; }
     PluginActionRegistry& registry() const { return *m_registry; }
     ClipThumbnails* thumbnails() const { return m_thumbnails; }
+    ClipboardCapture& clipboardCapture() const { return *m_capture; }
     ActionRunner& runner() const { return *m_runner; }
     LumoShell* shell() const { return m_shell; }
     ClipboardPage* clipboardPage() const { return m_clipboardPage; }
@@ -112,8 +110,6 @@ protected:
 private:
     Task<> servicesStartup();
     Task<> mainStartup();
-    Task<> startCapture();
-    Task<> purgeTick();
     void setStatusLine(std::optional<QString> text);
     void featuresChanged();
     void redraw();
@@ -127,7 +123,9 @@ private:
 
     std::unique_ptr<ExtensionController> m_extensions;
     std::unique_ptr<PluginActionRegistry> m_registry;
-    ClipThumbnails* m_thumbnails = nullptr; // child QObject
+    ThumbnailCache* m_thumbnailCache = nullptr; // child QObject
+    ClipThumbnails* m_thumbnails = nullptr;     // child QObject, over the cache
+    ClipboardCapture* m_capture = nullptr;  // child QObject
     ActionRunner* m_runner = nullptr;       // the clipboard page's actions
 
     LumoShell* m_shell = nullptr;
@@ -142,11 +140,6 @@ private:
     QList<Clip> m_clips;
     quint64 m_generation = 0;
     std::optional<QString> m_statusLine;
-    bool m_paused = true;
-    bool m_capturing = false;
-    QString m_lastFingerprint;
-    QTimer m_pollTimer;
-    QTimer m_purgeTimer;
     bool m_desktopReady = false;
     bool m_started = false;
     bool m_servicesReady = false;
