@@ -59,8 +59,8 @@ void boxPass(const QImage& from, QImage& to, int radius, bool horizontal) {
             sum[3] += qBlue(in) - qBlue(out);
             QRgb* target = horizontal ? reinterpret_cast<QRgb*>(to.scanLine(line)) + i
                                       : reinterpret_cast<QRgb*>(to.scanLine(i)) + line;
-            *target = qRgba(int(sum[1] * scale), int(sum[2] * scale), int(sum[3] * scale),
-                            int(sum[0] * scale));
+            *target = qRgba(int(sum[1] * scale + 0.5), int(sum[2] * scale + 0.5),
+                            int(sum[3] * scale + 0.5), int(sum[0] * scale + 0.5));
         }
     }
 }
