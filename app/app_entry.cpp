@@ -39,7 +39,8 @@ Task<> runMain(HostContext context, bool hidden) {
 
     auto stabilizing = StorageLocation::stable(context.applicationSupportDirectory);
     auto location = co_await stabilizing;
-    const auto config = co_await location.read();
+    auto reading = location.read();
+    const auto config = co_await reading;
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
@@ -57,7 +58,7 @@ Task<> runMain(HostContext context, bool hidden) {
 
 Task<> runChild(Route route) {
     // The child windows (quick bar, translation, pinned image) arrive with their own modules.
-    throw StateError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
     co_return;
 }
 

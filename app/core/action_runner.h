@@ -1,37 +1,53 @@
 #pragma once
+// The one way a screen runs an action: one at a time, the screen's input blocked while it runs,
+// and a failure turned into a sentence for the user.
 
 #include "app/core/async.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
 namespace lumo {
 
-// One per screen: runs the screen's actions one at a time, keeps a busy flag while one runs, and
-// turns a failure into a message: a FormatError's own sentence, anything else the screen's
-// fallback sentence. Nothing is thrown further.
 class ActionRunner : public QObject {
     Q_OBJECT
 public:
-    explicit ActionRunner(QString fallback, QObject* parent = nullptr);
+    // screen: the object whose input is blocked while busy (a widget and all its children);
+    // may be null. fallback: the screen's sentence for any failure that is not a FormatError.
+    ActionRunner(QObject* screen, QString fallback, QObject* parent = nullptr);
+    ~ActionRunner() override;
 
     bool busy() const { return m_busy; }
     const QString& fallback() const { return m_fallback; }
 
-    // Starts action unless one is running; returns whether it started. The action's task is kept
-    // alive by the runner until it ends.
+    // Starts the action unless another one is running (then returns false and does nothing).
+    // A FormatError's message, or the fallback sentence for anything else, goes to failed();
+    // the finished signal follows either way.
     bool run(std::function<Task<>()> action);
+
+    // The same, awaitable: completes when the action has finished, with false when it failed or
+    // could not start. Never throws.
+    Task<bool> runAndWait(std::function<Task<>()> action);
+
+    // The sentence the user reads for an error.
+    QString messageFor(const std::exception& error) const;
 
 Q_SIGNALS:
     void busyChanged(bool busy);
     void failed(const QString& message);
+    void finished(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Task<> execute(std::function<Task<>()> action);
     void setBusy(bool busy);
+    bool belongsToScreen(QObject* object) const;
 
+    QPointer<QObject> m_screen;
     QString m_fallback;
     bool m_busy = false;
 };

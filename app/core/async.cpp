@@ -1,6 +1,9 @@
 #include "app/core/async.h"
 
+#include "app/core/errors.h"
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaObject>
 #include <QThreadStorage>
 
@@ -17,6 +20,31 @@ QObject* threadContext() {
 
 void postTo(QObject* context, std::function<void()> fn) {
     QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+namespace {
+
+Task<> watchDetached(Task<> task, std::function<void(const std::exception&)> onError,
+                     const char* what) {
+    try {
+        co_await task;
+    } catch (const std::exception& error) {
+        if (onError) {
+            onError(error);
+        } else {
+            qWarning().noquote() << what << "failed:" << describeError(error);
+        }
+    } catch (...) {
+        qWarning().noquote() << what << "failed with an unknown exception";
+    }
+}
+
+} // namespace
+
+void startDetached(Task<> task, std::function<void(const std::exception&)> onError,
+                   const char* what) {
+    // The watcher runs on by itself once started; it owns the task until it has finished.
+    watchDetached(std::move(task), std::move(onError), what);
 }
 
 bool AsyncMutex::LockAwaiter::await_ready() noexcept {

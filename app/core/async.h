@@ -151,6 +151,11 @@ private:
     QObject* m_context;
 };
 
+// Starts a task that nobody awaits. Its failure is not lost: onError receives the exception on
+// the task's thread; without a handler the failure is written to the log, prefixed with what.
+void startDetached(Task<> task, std::function<void(const std::exception&)> onError = {},
+                   const char* what = "background task");
+
 // Blocks until task finishes, running a nested event loop, and returns its result or rethrows its
 // exception. For tests, benchmarks and tools only. (QCoro::waitFor of QCoro 0.8 never returns
 // when the task throws.)

@@ -2,6 +2,7 @@
 
 #include "app/core/errors.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <filesystem>
@@ -28,13 +29,36 @@ bool syncToDisk(QFile& file) {
 #endif
 }
 
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerOnlyDirectory =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
 } // namespace
+
+void createPrivateDirectory(const QString& path) {
+    if (!QDir().mkpath(path)) {
+        throw FileSystemError(u"无法创建目录"_s, path);
+    }
+    if (!QFile::setPermissions(path, kOwnerOnlyDirectory)) {
+        throw FileSystemError(u"无法设置目录权限"_s, path);
+    }
+}
+
+void restrictToOwner(const QString& path) {
+    if (!QFile::setPermissions(path, kOwnerOnly)) {
+        throw FileSystemError(u"无法设置文件权限"_s, path);
+    }
+}
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QString pending = path + QString::fromUtf16(kPendingSuffix);
     QFile file(pending);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Created private, before a single byte of content is in it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)) {
         throw FileSystemError(u"无法写入文件："_s + file.errorString(), pending);
+    }
+    if (!file.setPermissions(kOwnerOnly)) { // a pending file left behind may be older
+        throw FileSystemError(u"无法设置文件权限"_s, pending);
     }
     if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file)) {
         throw FileSystemError(u"无法写入文件："_s + file.errorString(), pending);

@@ -43,7 +43,8 @@ Task<> DesktopController::quit() {
     }
     m_quitting = true;
     Q_EMIT changed();
-    co_await m_store.close();
+    auto closing = m_store.close();
+    co_await closing;
     QCoreApplication::exit(0);
 }
 

@@ -164,7 +164,7 @@ Task<> ExtensionController::setState(QString id, bool enabled, bool installed) {
         throw FormatError(u"剪贴板是预装插件，可停用但不可卸载"_s);
     }
     if (!isModule(id)) {
-        throw StateError(u"未知的扩展模块："_s + id);
+        throw FormatError(u"未知的扩展模块："_s + id);
     }
     if (id == kScreenshot && installed && !this->installed(kScreenshot)) {
         throw FormatError(u"请先导入 Lumo 截图扩展包"_s);
@@ -179,13 +179,14 @@ Task<> ExtensionController::setState(QString id, bool enabled, bool installed) {
     }
     m_installed[id] = installed;
     m_enabled[id] = installed && enabled;
+    // The new state is stored: listeners hear of it even when the package files stay behind.
+    Q_EMIT changed();
     if (id == kScreenshot && !installed && storesFiles()) {
         const QString directory = packageDirectory();
         if (QFileInfo::exists(directory) && !QDir(directory).removeRecursively()) {
             throw FileSystemError(u"无法删除截图扩展包"_s, directory);
         }
     }
-    Q_EMIT changed();
 }
 
 Task<> ExtensionController::installLocalPackage(QByteArray bytes) {

@@ -46,7 +46,8 @@ Task<bool> PluginActionRegistry::dispatch(QString pluginId, QString commandId) {
     const std::shared_ptr<Failures> failures = m_failures;
     std::exception_ptr failure;
     try {
-        co_await handler();
+        auto running = handler();
+        co_await running;
     } catch (...) {
         failure = std::current_exception();
     }

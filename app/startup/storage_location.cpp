@@ -24,10 +24,14 @@ QByteArray readWholeFile(const QString& path) {
     return file.readAll();
 }
 
-// Decodes a configuration file. Malformed JSON throws the decoder's own error; a JSON value that
-// is not a valid configuration gives nothing.
+// Decodes a configuration file; anything that is not a valid configuration, malformed JSON
+// included, gives nothing, so the user reads the sentence about the file and not the decoder's.
 std::optional<StorageLocation::Config> decode(const QByteArray& bytes) {
-    const Json json = parseJson(bytes);
+    const auto parsed = tryParseJson(bytes);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const Json& json = *parsed;
     const auto path = jsonString(json, "path");
     if (!path || !QDir::isAbsolutePath(*path)) {
         return std::nullopt;
@@ -66,9 +70,8 @@ QString StorageLocation::defaultDatabasePath() const {
 
 Task<StorageLocation> StorageLocation::stable(QString applicationSupportDirectory) {
     StorageLocation location(configDirectory(applicationSupportDirectory));
-    if (!QDir().mkpath(location.directory())) {
-        throw FileSystemError(u"无法创建配置目录"_s, location.directory());
-    }
+    // It holds the clipboard history: private to the user.
+    createPrivateDirectory(location.directory());
     if (QFileInfo::exists(location.config())) {
         co_return location;
     }

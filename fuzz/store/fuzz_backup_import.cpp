@@ -20,7 +20,7 @@ struct Fixture {
     Fixture()
         : app(argc, argv) {
         store =
-            QCoro::waitFor(lumo::ClipStore::open(directory.filePath(QStringLiteral("f.sqlite"))));
+            lumo::waitFor(lumo::ClipStore::open(directory.filePath(QStringLiteral("f.sqlite"))));
     }
     int argc = 1;
     char name[5] = "fuzz";
@@ -33,7 +33,8 @@ struct Fixture {
 // QCoro's waitFor never returns from a task that throws, so the refusal is caught inside.
 lumo::Task<> importIgnoringRefusals(lumo::ClipStore& store, QByteArray bytes) {
     try {
-        co_await lumo::importBackup(store, std::move(bytes));
+        auto importing = lumo::importBackup(store, std::move(bytes));
+        co_await importing;
     } catch (const std::exception&) {
         // A refused document is the normal outcome.
     }
@@ -44,6 +45,6 @@ lumo::Task<> importIgnoringRefusals(lumo::ClipStore& store, QByteArray bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture* fixture = new Fixture;
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    QCoro::waitFor(importIgnoringRefusals(*fixture->store, std::move(bytes)));
+    lumo::waitFor(importIgnoringRefusals(*fixture->store, std::move(bytes)));
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a task to its end and keeps its value or its error for checks after the task: QTest's
-// checks cannot run inside a coroutine, and QCoro::waitFor does not pass exceptions on.
+// checks cannot run inside a coroutine.
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
@@ -47,7 +47,7 @@ template <typename T> Task<TaskResult<T>> captured(Task<T> task) {
 }
 
 template <typename T> TaskResult<T> run(Task<T> task) {
-    return QCoro::waitFor(captured(std::move(task)));
+    return lumo::waitFor(captured(std::move(task)));
 }
 
 } // namespace lumo::test

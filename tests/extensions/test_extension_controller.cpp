@@ -44,15 +44,15 @@ struct Fixture {
     std::unique_ptr<ExtensionController> controller;
 
     explicit Fixture(const QString& path = QString()) {
-        store = QCoro::waitFor(
+        store = lumo::waitFor(
             ClipStore::open(path.isEmpty() ? dir.filePath(u"tessaly.sqlite"_s) : path));
         controller = std::make_unique<ExtensionController>(*store);
     }
     std::optional<QString> stored(const QString& key = kKey) {
-        return QCoro::waitFor(store->setting(key));
+        return lumo::waitFor(store->setting(key));
     }
     void put(const QString& key, const QString& value) {
-        QCoro::waitFor(store->setSetting(key, value));
+        lumo::waitFor(store->setSetting(key, value));
     }
     QString packageFile() const {
         return lumo::PluginStorage(dir.path()).package(u"screenshot"_s) +
@@ -215,7 +215,7 @@ private Q_SLOTS:
             << 0 << u"clipboard"_s << false << false << int(ErrorKind::Format)
             << u"剪贴板是预装插件，可停用但不可卸载"_s;
         QTest::newRow("unknown module") << 0 << u"calendar"_s << true << true
-                                        << int(ErrorKind::State) << u"未知的扩展模块：calendar"_s;
+                                        << int(ErrorKind::Format) << u"未知的扩展模块：calendar"_s;
         QTest::newRow("screenshot before its package")
             << 0 << u"screenshot"_s << true << true << int(ErrorKind::Format)
             << u"请先导入 Lumo 截图扩展包"_s;
@@ -266,7 +266,7 @@ private Q_SLOTS:
         Fixture f;
         QCOMPARE(run(f.controller->setState(u"notepad"_s, true, true)).error, ErrorKind::None);
         const QString before = f.state();
-        QCoro::waitFor(f.store->close());
+        lumo::waitFor(f.store->close());
         QSignalSpy changed(f.controller.get(), &ExtensionController::changed);
 
         const auto source = run(f.controller->setTranslationSource(u"own"_s));

@@ -186,7 +186,7 @@ private Q_SLOTS:
 
     void dispatchFollowsModuleState() {
         QTemporaryDir dir;
-        auto store = QCoro::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
         lumo::ExtensionController extensions(*store);
         PluginActionRegistry registry(lumo::builtinEnabledCheck(extensions));
         int runs = 0;

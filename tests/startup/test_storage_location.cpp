@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using lumo::StorageLocation;
@@ -106,6 +106,7 @@ private Q_SLOTS:
         QTest::newRow("relative path") << QByteArray(R"({"path":"data/tessaly.sqlite"})");
         QTest::newRow("no path") << QByteArray(R"({"bookmark":"x"})");
         QTest::newRow("not an object") << QByteArray(R"(["/a/tessaly.sqlite"])");
+        QTest::newRow("malformed JSON") << QByteArray(R"({"path":"/a/tessaly.sqlite")");
     }
 
     void invalidOlderConfigurationStops() {
@@ -128,6 +129,10 @@ private Q_SLOTS:
         QTest::newRow("path missing") << QByteArray(R"({"bookmark":"b"})");
         QTest::newRow("path not a string") << QByteArray(R"({"path":7})");
         QTest::newRow("path relative") << QByteArray(R"({"path":"tessaly.sqlite"})");
+        // The user reads the sentence about the file, never the JSON decoder's English.
+        QTest::newRow("malformed JSON") << QByteArray("{\"path\":");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not UTF-8") << QByteArray("{\"path\":\"/d/\xff.sqlite\"}");
     }
 
     void readRefusesInvalidConfigurations() {
@@ -140,12 +145,6 @@ private Q_SLOTS:
         } catch (const lumo::FormatError& error) {
             QCOMPARE(error.message(), u"存储位置配置无效，请恢复 storage-location.json"_s);
         }
-    }
-
-    void readPassesTheDecodersErrorForMalformedJson() {
-        const StorageLocation location(home(u"lumoC"_s));
-        writeFile(location.config(), "{\"path\":");
-        QVERIFY_THROWS_EXCEPTION(nlohmann::json::parse_error, lumo::waitFor(location.read()));
     }
 
     void readIgnoresExtraKeys() {
@@ -172,6 +171,29 @@ private Q_SLOTS:
         QCOMPARE(readFile(location.config()), expected);
         QVERIFY(!QFile::exists(location.config() + u".pending"_s));
         QCOMPARE(lumo::waitFor(location.read())->bookmark, bookmark);
+    }
+
+    // The history is private whatever the umask: the directory 0700, the configuration 0600,
+    // also when an older configuration was readable by others.
+    void directoryAndConfigurationArePrivate() {
+        const mode_t previous = ::umask(0);
+        writeFile(home(u"lumoC/storage-location.json.pending"_s), "stale");
+        QFile::setPermissions(home(u"lumoC/storage-location.json.pending"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const StorageLocation location = stable();
+        lumo::waitFor(location.save(u"/d/tessaly.sqlite"_s));
+        ::umask(previous);
+        QCOMPARE(modeOf(location.directory()), 0700u);
+        QCOMPARE(modeOf(location.config()), 0600u);
+    }
+
+private:
+    static unsigned modeOf(const QString& path) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            return 0;
+        }
+        return info.st_mode & 0777;
     }
 };
 

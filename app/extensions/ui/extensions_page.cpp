@@ -53,7 +53,7 @@ QString ExtensionsPage::moduleStatus(const ExtensionController& extensions, cons
 ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
     : QScrollArea(parent)
     , m_extensions(&extensions)
-    , m_runner(new ActionRunner(kNotSaved, this))
+    , m_runner(new ActionRunner(this, kNotSaved, this))
     , m_picker(&ExtensionsPage::systemFilePicker) {
     setObjectName(u"extensionsPage"_s);
     setWidgetResizable(true);

@@ -35,16 +35,6 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
     return button;
 }
 
-void detachTask(Task<> task) {
-    auto runner = [](Task<> t) -> Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    };
-    runner(std::move(task));
-}
-
 } // namespace
 
 QString ClipboardPage::footerText(qsizetype shown, bool paused) {
@@ -94,10 +84,6 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     m_footer->setProperty("role", u"faint"_s);
     layout->addWidget(m_footer);
 
-    m_blocker = new QWidget(this);
-    m_blocker->setObjectName(u"clipboardBlocker"_s);
-    m_blocker->hide();
-
     connect(m_delegate, &ClipCardDelegate::copyRequested, this, [this](const Clip& clip) {
         m_page.runner().run([page = &m_page, clip] { return page->copy(clip); });
     });
@@ -116,12 +102,6 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     connect(&m_page, &LibraryPage::stateChanged, this, &ClipboardPage::syncState);
     connect(&m_page.extensions(), &ExtensionController::changed, this,
             &ClipboardPage::syncFeatures);
-    connect(&m_page.runner(), &ActionRunner::busyChanged, this, [this](bool busy) {
-        m_blocker->setVisible(busy);
-        if (busy) {
-            m_blocker->raise();
-        }
-    });
 
     syncFeatures();
     syncClips();
@@ -164,7 +144,7 @@ QWidget* ClipboardPage::buildHeader() {
 
     auto* hide = iconButton(u"tray"_s, u"隐藏到托盘"_s, header);
     hide->setObjectName(u"clipboardHide"_s);
-    connect(hide, &QToolButton::clicked, this, [this] { detachTask(m_page.desktop().hide()); });
+    connect(hide, &QToolButton::clicked, this, [this] { startDetached(m_page.desktop().hide(), {}, "hiding the window"); });
     row->addWidget(hide);
     return header;
 }
@@ -250,11 +230,6 @@ QWidget* ClipboardPage::buildEmptyNotice() {
     layout->addWidget(line);
     layout->addStretch(2);
     return notice;
-}
-
-void ClipboardPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_blocker->setGeometry(rect());
 }
 
 void ClipboardPage::syncClips() {

@@ -32,9 +32,6 @@ public:
     ClipCardDelegate* delegate() const { return m_delegate; }
     QLineEdit* searchField() const { return m_search; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QWidget* buildHeader();
     QWidget* buildSearchRow();
@@ -57,7 +54,6 @@ private:
     QLabel* m_emptyHeading = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_footer = nullptr;
-    QWidget* m_blocker = nullptr; // swallows pointer input while an action runs
 };
 
 } // namespace lumo

@@ -37,20 +37,6 @@ const QString kCopyFailed = u"复制失败，请重试"_s;
 const QString kSaveFailed = u"保存失败，请重试"_s;
 const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
 
-// Runs a task nobody awaits; its failure goes to onError.
-void detach(Task<> task, std::function<void()> onError = {}) {
-    auto runner = [](Task<> t, std::function<void()> failed) -> Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-            if (failed) {
-                failed();
-            }
-        }
-    };
-    runner(std::move(task), std::move(onError));
-}
-
 QString sectionTitle(const QString& section) {
     for (const auto& s : LumoShell::sections()) {
         if (s.id == section) {
@@ -81,7 +67,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     , m_extensions(std::make_unique<ExtensionController>(store))
     , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
     setObjectName(u"libraryPage"_s);
-    m_runner = new ActionRunner(kSaveFailed, this);
+    m_runner = new ActionRunner(this, kSaveFailed, this);
     connect(m_runner, &ActionRunner::failed, this, &LibraryPage::message);
     connect(m_runner, &ActionRunner::busyChanged, this, &LibraryPage::stateChanged);
 
@@ -90,7 +76,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     m_shell = new LumoShell(this);
     layout->addWidget(m_shell);
     connect(m_shell, &LumoShell::sectionSelected, this, &LibraryPage::selectSection);
-    connect(m_shell, &LumoShell::hideRequested, this, [this] { detach(m_desktop.hide()); });
+    connect(m_shell, &LumoShell::hideRequested, this, [this] { startDetached(m_desktop.hide(), {}, "hiding the window"); });
     m_snackBar = new SnackBar(this);
 
     m_thumbnailCache = new ThumbnailCache(store, this);
@@ -127,9 +113,9 @@ void LibraryPage::start() {
     // 1. Listen to the extension controller (and, once it exists, the account controller).
     connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
     // 2. Services start-up runs on its own; its end is the account-ready signal.
-    detach(servicesStartup());
+    startDetached(servicesStartup(), {}, "services start-up");
     // 3. Main start-up.
-    detach(mainStartup());
+    startDetached(mainStartup(), {}, "main start-up");
 }
 
 Task<> LibraryPage::servicesStartup() {
@@ -216,7 +202,7 @@ void LibraryPage::dispose() {
     }
     m_disposed = true;
     // Cancels both timers; a running capture ends by itself.
-    detach(m_capture->stop());
+    startDetached(m_capture->stop(), {}, "stopping capture");
     disconnect(&m_desktop, nullptr, this, nullptr);
     if (m_thumbnails) {
         m_thumbnails->clear();
@@ -264,7 +250,7 @@ void LibraryPage::setQuery(const QString& query) {
         return;
     }
     m_query = query;
-    detach(refresh());
+    startDetached(refresh(), {}, "list refresh");
 }
 
 void LibraryPage::setFilter(const QString& filter) {
@@ -275,7 +261,7 @@ void LibraryPage::setFilter(const QString& filter) {
     // The image filter is the page's own: show it at once, then ask the store.
     Q_EMIT clipsChanged();
     Q_EMIT stateChanged();
-    detach(refresh());
+    startDetached(refresh(), {}, "list refresh");
 }
 
 Task<> LibraryPage::copy(Clip clip, bool quick) {
@@ -354,7 +340,7 @@ void LibraryPage::selectSection(const QString& section) {
     m_section = section;
     redraw();
     if (section == u"clipboard"_s) {
-        detach(refresh());
+        startDetached(refresh(), {}, "list refresh");
     }
 }
 

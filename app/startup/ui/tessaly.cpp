@@ -46,11 +46,11 @@ Tessaly::~Tessaly() {
 void Tessaly::escape() {
     if (m_controller->noteWindowMode()) {
         if (const auto& close = m_controller->noteCloseCallback()) {
-            close();
+            startDetached(close(), {}, "closing the note window");
         }
         return;
     }
-    m_controller->hide();
+    startDetached(m_controller->hide(), {}, "hiding the window");
 }
 
 } // namespace lumo
