@@ -108,7 +108,7 @@ Task<> ClipboardCapture::capture(bool manual) {
         }
         const bool empty = !content.image && (!content.text || content.text->isEmpty());
         if (content.secret || empty) {
-            if (empty && manual) {
+            if (!content.secret && manual) {
                 Q_EMIT message(kNothingToSave);
             }
             m_concludedAt = changesAtRead;

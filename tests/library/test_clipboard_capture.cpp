@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -82,8 +83,11 @@ private:
     qint64 revisionOf(const QString& id);
     qint64 updatedAtOf(const QString& id);
     qint64 rowCount();
-    // Waits until an automatic capture ran to its end after the last clipboard change.
-    bool waitForCaptureEnd(QSignalSpy& capturingSpy);
+    // Lets owner take the clipboard with these arguments, once no capture runs, and waits until
+    // this process has seen the change.
+    bool own(ClipboardOwnerProcess& owner, const QStringList& arguments);
+    // Waits until a capture has read from owner and has ended.
+    bool waitForCaptureEnd(ClipboardOwnerProcess& owner);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ClipStore> m_store;
@@ -156,11 +160,18 @@ qint64 TestClipboardCapture::rowCount() {
         [](SQLite::Database& db) -> qint64 { return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64(); }));
 }
 
-bool TestClipboardCapture::waitForCaptureEnd(QSignalSpy& capturingSpy) {
+bool TestClipboardCapture::own(ClipboardOwnerProcess& owner, const QStringList& arguments) {
+    if (m_capture != nullptr && !QTest::qWaitFor([this] { return !m_capture->capturing(); }, 10'000)) {
+        return false;
+    }
+    QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
+    if (owner.own(arguments) < 0) {
+        return false;
+    }
     return QTest::qWaitFor(
         [&] {
-            for (const QList<QVariant>& call : capturingSpy) {
-                if (!call.at(0).toBool()) {
+            for (const QList<QVariant>& call : changed) {
+                if (call.at(0).value<QClipboard::Mode>() == QClipboard::Clipboard) {
                     return true;
                 }
             }
@@ -169,17 +180,21 @@ bool TestClipboardCapture::waitForCaptureEnd(QSignalSpy& capturingSpy) {
         10'000);
 }
 
+bool TestClipboardCapture::waitForCaptureEnd(ClipboardOwnerProcess& owner) {
+    return QTest::qWaitFor(
+        [&] { return owner.servedCount() > 0 && !m_capture->capturing(); }, 10'000);
+}
+
 void TestClipboardCapture::savesTheSameTextOnce() {
-    QVERIFY(m_owner.own({u"--text"_s, u"第一段 hello"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"第一段 hello"_s}));
     startCapture();
     // The first tick after start saves what is on the clipboard.
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"第一段 hello"_s)), 1, 5000);
     QCOMPARE(m_capture->lastFingerprint(), textId(u"第一段 hello"_s));
     QVERIFY(m_refreshes >= 2); // start-up and the save
 
-    QSignalSpy capturing(m_capture, &ClipboardCapture::capturingChanged);
-    QVERIFY(m_secondOwner.own({u"--text"_s, u"第一段 hello"_s}) > 0);
-    QVERIFY(waitForCaptureEnd(capturing));
+    QVERIFY(own(m_secondOwner, {u"--text"_s, u"第一段 hello"_s}));
+    QVERIFY(waitForCaptureEnd(m_secondOwner));
     QCOMPARE(revisionOf(textId(u"第一段 hello"_s)), 1);
     QCOMPARE(rowCount(), 1);
     QVERIFY(m_messages.isEmpty());
@@ -187,12 +202,12 @@ void TestClipboardCapture::savesTheSameTextOnce() {
 
 void TestClipboardCapture::savesAgainAfterAnotherText() {
     startCapture();
-    QVERIFY(m_owner.own({u"--text"_s, u"A"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"A"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"A"_s)), 1, 5000);
-    QVERIFY(m_secondOwner.own({u"--text"_s, u"https://example.org/b"_s}) > 0);
+    QVERIFY(own(m_secondOwner, {u"--text"_s, u"https://example.org/b"_s}));
     const QString linkId = ClipStore::fingerprint(u"link"_s, "https://example.org/b");
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(linkId), 1, 5000);
-    QVERIFY(m_owner.own({u"--text"_s, u"A"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"A"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"A"_s)), 2, 5000);
 
     const QList<lumo::Clip> clips = lumo::waitFor(m_store->list());
@@ -203,7 +218,7 @@ void TestClipboardCapture::savesAgainAfterAnotherText() {
 
 void TestClipboardCapture::pausedSavesOnlyByHand() {
     lumo::waitFor(m_store->setPaused(true));
-    QVERIFY(m_owner.own({u"--text"_s, u"while paused"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"while paused"_s}));
     startCapture();
     QVERIFY(m_capture->paused());
     QTest::qWait(2500); // two polls
@@ -218,7 +233,7 @@ void TestClipboardCapture::pausedSavesOnlyByHand() {
     QCOMPARE(revisionOf(textId(u"while paused"_s)), 2);
 
     // Content copied while paused is recorded once recording resumes.
-    QVERIFY(m_owner.own({u"--text"_s, u"later"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"later"_s}));
     QTest::qWait(1500);
     QCOMPARE(revisionOf(textId(u"later"_s)), 0);
     lumo::waitFor(m_capture->togglePause());
@@ -228,7 +243,7 @@ void TestClipboardCapture::pausedSavesOnlyByHand() {
 void TestClipboardCapture::imageWinsOverText() {
     const QByteArray png = pngOf(sampleImage(64, 48));
     const QString pngPath = writeFile(u"sample.png"_s, png);
-    QVERIFY(m_owner.own({u"--text"_s, u"caption"_s, u"--format"_s, u"image/png"_s, pngPath}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"caption"_s, u"--format"_s, u"image/png"_s, pngPath}));
     startCapture();
     const QString imageId = ClipStore::fingerprint(u"image"_s, png);
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(imageId), 1, 5000);
@@ -257,9 +272,8 @@ void TestClipboardCapture::sizeLimit() {
     QVERIFY(!path.isEmpty());
     const QString id = textId(QString::fromLatin1(text));
     startCapture();
-    QSignalSpy capturing(m_capture, &ClipboardCapture::capturingChanged);
-    QVERIFY(m_owner.own({u"--text-file"_s, path}) > 0);
-    QVERIFY(waitForCaptureEnd(capturing));
+    QVERIFY(own(m_owner, {u"--text-file"_s, path}));
+    QVERIFY(waitForCaptureEnd(m_owner));
     QCOMPARE(revisionOf(id), saved ? 1 : 0);
     QVERIFY(m_messages.isEmpty()); // automatic capture says nothing
     QCOMPARE(m_capture->statusLine(), QString());
@@ -276,12 +290,11 @@ void TestClipboardCapture::sizeLimit() {
 
 void TestClipboardCapture::skipsPasswordManagerSecrets() {
     startCapture();
-    QVERIFY(m_owner.own({u"--text"_s, u"A"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"A"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"A"_s)), 1, 5000);
 
-    QSignalSpy capturing(m_capture, &ClipboardCapture::capturingChanged);
-    QVERIFY(m_secondOwner.own({u"--text"_s, u"hunter2"_s, u"--secret"_s}) > 0);
-    QVERIFY(waitForCaptureEnd(capturing));
+    QVERIFY(own(m_secondOwner, {u"--text"_s, u"hunter2"_s, u"--secret"_s}));
+    QVERIFY(waitForCaptureEnd(m_secondOwner));
     QCOMPARE(m_capture->lastFingerprint(), textId(u"A"_s)); // not remembered
     lumo::waitFor(m_capture->capture(true));
     QCOMPARE(rowCount(), 1);
@@ -289,9 +302,8 @@ void TestClipboardCapture::skipsPasswordManagerSecrets() {
     QCOMPARE(m_capture->statusLine(), QString());
 
     // Back to A: it equals the last fingerprint, so it is not saved again.
-    capturing.clear();
-    QVERIFY(m_owner.own({u"--text"_s, u"A"_s}) > 0);
-    QVERIFY(waitForCaptureEnd(capturing));
+    QVERIFY(own(m_owner, {u"--text"_s, u"A"_s}));
+    QVERIFY(waitForCaptureEnd(m_owner));
     QCOMPARE(revisionOf(textId(u"A"_s)), 1);
 }
 
@@ -307,7 +319,7 @@ void TestClipboardCapture::copyBackIsNotCapturedAgain() {
     const QString id = image ? lumo::waitFor(m_store->save(png, std::nullopt))
                              : lumo::waitFor(m_store->save(std::nullopt, u"stored text"_s));
     startCapture();
-    QVERIFY(m_owner.own({u"--text"_s, u"newer"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"newer"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"newer"_s)), 1, 5000);
     const qint64 updatedAt = updatedAtOf(id);
 
@@ -332,7 +344,7 @@ void TestClipboardCapture::copyBackIsNotCapturedAgain() {
 
 void TestClipboardCapture::idleTicksReadNothing() {
     startCapture();
-    QVERIFY(m_owner.own({u"--text"_s, u"idle content"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"idle content"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"idle content"_s)), 1, 5000);
     const int served = m_owner.servedCount();
     QVERIFY(served > 0);
@@ -352,7 +364,7 @@ void TestClipboardCapture::otherImageFormatsBecomeStablePng() {
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(sampleImage(300, 200).save(&buffer, "BMP"));
     }
-    QVERIFY(m_owner.own({u"--format"_s, u"image/bmp"_s, writeFile(u"sample.bmp"_s, bmp)}) > 0);
+    QVERIFY(own(m_owner, {u"--format"_s, u"image/bmp"_s, writeFile(u"sample.bmp"_s, bmp)}));
 
     lumo::ClipboardReader reader(QGuiApplication::clipboard());
     const lumo::ClipboardContent first = lumo::waitFor(reader.read());
@@ -373,19 +385,19 @@ void TestClipboardCapture::otherImageFormatsBecomeStablePng() {
 void TestClipboardCapture::unreadableImageSetsStatusLine() {
     startCapture();
     QSignalSpy status(m_capture, &ClipboardCapture::statusLineChanged);
-    QVERIFY(m_owner.own({u"--format"_s, u"image/bmp"_s,
-                         writeFile(u"broken.bmp"_s, "BM this is not a bitmap")}) > 0);
+    QVERIFY(own(m_owner, {u"--format"_s, u"image/bmp"_s,
+                         writeFile(u"broken.bmp"_s, "BM this is not a bitmap")}));
     QTRY_COMPARE_WITH_TIMEOUT(m_capture->statusLine(), kCaptureFailed, 5000);
     QCOMPARE(rowCount(), 0);
 
-    QVERIFY(m_secondOwner.own({u"--text"_s, u"fine again"_s}) > 0);
+    QVERIFY(own(m_secondOwner, {u"--text"_s, u"fine again"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"fine again"_s)), 1, 5000);
     QCOMPARE(m_capture->statusLine(), QString());
     QCOMPARE(status.last().at(0).toString(), QString());
 }
 
 void TestClipboardCapture::disabledFeatureCapturesNothing() {
-    QVERIFY(m_owner.own({u"--text"_s, u"not recorded"_s}) > 0);
+    QVERIFY(own(m_owner, {u"--text"_s, u"not recorded"_s}));
     ClipboardCapture::Hooks hooks;
     hooks.enabled = [this] { return m_enabled; };
     m_enabled = false;
@@ -422,7 +434,7 @@ void TestClipboardCapture::pauseToggleIsStored() {
 
 void TestClipboardCapture::stopWaitsForRunningCapture() {
     const QByteArray text(ClipboardCapture::kMaxItemBytes, 'q');
-    QVERIFY(m_owner.own({u"--text-file"_s, writeFile(u"big.txt"_s, text)}) > 0);
+    QVERIFY(own(m_owner, {u"--text-file"_s, writeFile(u"big.txt"_s, text)}));
     lumo::waitFor(m_store->setPaused(true));
     startCapture();
 

@@ -7,8 +7,9 @@
 // --secret              add "x-kde-passwordManagerHint" = "secret"
 //
 // Prints "owned <steady-clock nanoseconds>" once it owns the clipboard, and "served <mime>"
-// each time another client fetches content. Ends when another client takes the clipboard, when
-// its standard input closes, or on SIGTERM.
+// each time another client fetches content. Each line on standard input holds new arguments,
+// separated by tabs, and replaces the content the same way (another copy in the same program).
+// Ends when another client takes the clipboard, when its standard input closes, or on SIGTERM.
 
 #include <QByteArray>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -50,12 +52,9 @@ QByteArray readFile(const QString& path) {
     return file.readAll();
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    auto* mime = new ReportingMimeData;
-    const QStringList args = app.arguments().mid(1);
+// Builds the content from arguments; nothing when they are malformed.
+QMimeData* contentOf(const QStringList& args) {
+    auto mime = std::make_unique<ReportingMimeData>();
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == u"--text"_s && i + 1 < args.size()) {
@@ -69,10 +68,32 @@ int main(int argc, char** argv) {
             mime->setData(u"x-kde-passwordManagerHint"_s, "secret");
         } else {
             std::fprintf(stderr, "clipboard_owner: unknown argument %s\n", qPrintable(arg));
-            return 2;
+            return nullptr;
         }
     }
+    return mime.release();
+}
 
+bool own(QClipboard* clipboard, QMimeData* mime) {
+    clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (!clipboard->ownsClipboard()) {
+        std::fprintf(stderr, "clipboard_owner: could not take the clipboard\n");
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    say("owned " + QByteArray::number(static_cast<qint64>(
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QMimeData* first = contentOf(app.arguments().mid(1));
+    if (first == nullptr) {
+        return 2;
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     bool owned = false;
     QObject::connect(clipboard, &QClipboard::changed, &app, [&](QClipboard::Mode mode) {
@@ -80,22 +101,30 @@ int main(int argc, char** argv) {
             app.quit();
         }
     });
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+    QByteArray input;
+    QSocketNotifier notifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
             app.quit();
+            return;
+        }
+        input.append(buffer, got);
+        qsizetype end;
+        while ((end = input.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(input.left(end));
+            input.remove(0, end + 1);
+            QMimeData* next = contentOf(line.split(u'\t'));
+            if (next == nullptr || !own(clipboard, next)) {
+                app.exit(1);
+                return;
+            }
         }
     });
-
-    clipboard->setMimeData(mime, QClipboard::Clipboard);
-    if (!clipboard->ownsClipboard()) {
-        std::fprintf(stderr, "clipboard_owner: could not take the clipboard\n");
+    if (!own(clipboard, first)) {
         return 1;
     }
     owned = true;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    say("owned " + QByteArray::number(static_cast<qint64>(
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())));
     return app.exec();
 }

@@ -25,6 +25,29 @@ qint64 ClipboardOwnerProcess::own(const QStringList& arguments) {
     return m_ownedAt;
 }
 
+qint64 ClipboardOwnerProcess::change(const QStringList& arguments) {
+    if (m_process.state() != QProcess::Running) {
+        return own(arguments);
+    }
+    send(arguments);
+    QDeadlineTimer deadline(30'000);
+    while (m_ownedAt < 0 && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+        m_process.waitForReadyRead(100);
+        readOutput();
+    }
+    return m_ownedAt;
+}
+
+void ClipboardOwnerProcess::send(const QStringList& arguments) {
+    m_ownedAt = -1;
+    m_process.write(arguments.join(u'\t').toUtf8() + '\n');
+}
+
+qint64 ClipboardOwnerProcess::ownedAt() {
+    readOutput();
+    return m_ownedAt;
+}
+
 int ClipboardOwnerProcess::servedCount() {
     readOutput();
     return m_served;
