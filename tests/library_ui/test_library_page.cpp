@@ -263,6 +263,24 @@ private Q_SLOTS:
         QVERIFY(footer(page).endsWith(u"自动记录已暂停"_s));
     }
 
+    void collectSavesWhatIsOnTheClipboardWhilePaused() {
+        PageFixture f;
+        lumo::waitFor(f.store->setPaused(true));
+        QVERIFY(f.open());
+        ClipboardPage* page = openClipboard(f);
+        QTRY_VERIFY(showsEmptyNotice(page));
+        QGuiApplication::clipboard()->setText(u"手动收集的内容"_s);
+        QTest::qWait(50);
+        QCOMPARE(page->model()->rowCount(), 0); // paused: nothing recorded by itself
+        QSignalSpy messages(f.page, &LibraryPage::messageShown);
+        page->findChild<QAbstractButton*>(u"clipboardCollect"_s)->click();
+        QTRY_COMPARE(page->model()->rowCount(), 1);
+        QCOMPARE(page->model()->clipAt(0).text, u"手动收集的内容"_s);
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), u"已保存到本机"_s);
+        QVERIFY(footer(page).endsWith(u"自动记录已暂停"_s));
+    }
+
     void narrowLayoutKeepsTheSelection() {
         PageFixture f;
         QVERIFY(f.open());
