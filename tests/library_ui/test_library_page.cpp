@@ -4,11 +4,14 @@
 #include "app/library/ui/clip_card_delegate.h"
 #include "app/library/ui/clip_grid_view.h"
 #include "app/library/ui/clip_list_model.h"
+#include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "tests/library_ui/page_fixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -279,6 +282,30 @@ private Q_SLOTS:
         QTRY_COMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), u"已保存到本机"_s);
         QVERIFY(footer(page).endsWith(u"自动记录已暂停"_s));
+    }
+
+    void imageCardsShowThumbnailsOrTheBrokenIcon() {
+        PageFixture f;
+        QImage wide(2048, 1536, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        wide.save(&buffer, "PNG");
+        const QString good = lumo::waitFor(f.store->save(png, std::nullopt));
+        insertClips(*f.store, 1, u"image"_s, u"not an image "_s); // corrupt bytes
+        QVERIFY(f.open());
+        ClipboardPage* page = openClipboard(f);
+        QTRY_COMPARE(page->model()->rowCount(), 2);
+        lumo::ClipThumbnails* thumbnails = f.page->thumbnails();
+        const Clip goodClip = page->model()->clipAt(0);
+        const Clip badClip = page->model()->clipAt(1);
+        QCOMPARE(goodClip.id, good);
+        QTRY_COMPARE(int(thumbnails->picture(goodClip).state),
+                     int(lumo::ClipThumbnails::State::Ready));
+        QCOMPARE(thumbnails->picture(goodClip).image.size(), QSize(512, 384));
+        QTRY_COMPARE(int(thumbnails->picture(badClip).state),
+                     int(lumo::ClipThumbnails::State::Broken));
     }
 
     void narrowLayoutKeepsTheSelection() {
