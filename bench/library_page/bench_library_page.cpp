@@ -3,7 +3,9 @@
 //    case). Reported: the GUI thread's CPU time per refresh ("gui_cpu_ms"); the wall time also
 //    includes the store's worker.
 //  - BM_TypeCharacter: at 10,000 clips, one more character typed into the search field until the
-//    grid has the new list and has painted it (wall time).
+//    grid has the new list and has painted it (wall time; "to_list_ms" until the page has the new
+//    list, "paint_ms" the grid's repaint).
+//  - BM_ScrollFrame: the 500-card grid scrolled by one wheel step and repainted.
 // Real widgets in the light theme over a real database file; each operation timed once per
 // repetition, median and p95 reported. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,11 +161,32 @@ void BM_TypeCharacter(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         search->insert(u" b"_s);
         (void)QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000);
+        const auto listed = std::chrono::steady_clock::now();
         clipboard->grid()->viewport()->repaint();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.counters["to_list_ms"] = std::chrono::duration<double, std::milli>(listed - start).count();
+        state.counters["paint_ms"] = std::chrono::duration<double, std::milli>(end - listed).count();
         state.counters["rows"] = clipboard->model()->rowCount();
         changed.clear();
+    }
+}
+
+// Scrolling the 500-card grid: one step of the wheel and the repaint of the viewport.
+void BM_ScrollFrame(benchmark::State& state) {
+    static std::unique_ptr<Page> fixture;
+    if (!fixture) {
+        fixture = std::make_unique<Page>(500);
+    }
+    auto* grid = fixture->page->clipboardPage()->grid();
+    auto* bar = grid->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120;
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(next);
+        grid->viewport()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
 
@@ -181,6 +205,7 @@ double p95Stat(const std::vector<double>& v) {
 
 LUMO_PAGE_BENCHMARK(BM_UnchangedRefresh);
 LUMO_PAGE_BENCHMARK(BM_TypeCharacter);
+LUMO_PAGE_BENCHMARK(BM_ScrollFrame);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/theme/ui/glass_backdrop.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -70,9 +71,19 @@ GlassBackdrop* GlassBackdrop::of(const QWidget* widget) {
     return nullptr;
 }
 
-void GlassBackdrop::paintEvent(QPaintEvent*) {
+void GlassBackdrop::paintEvent(QPaintEvent* event) {
+    // The gradients are drawn once per size; every later repaint (a card under the pointer, a
+    // scrolled grid) copies the part it needs.
+    const qreal dpr = devicePixelRatioF();
+    if (m_cache.size() != size() * dpr || !qFuzzyCompare(m_cache.devicePixelRatio(), dpr)) {
+        m_cache = QPixmap(size() * dpr);
+        m_cache.setDevicePixelRatio(dpr);
+        QPainter cachePainter(&m_cache);
+        paintBackdrop(cachePainter, size());
+    }
     QPainter painter(this);
-    paintBackdrop(painter, size());
+    const QRect area = event->rect();
+    painter.drawPixmap(area, m_cache, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
 }
 
 } // namespace lumo

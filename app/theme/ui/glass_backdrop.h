@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -27,6 +28,7 @@ protected:
 
 private:
     QWidget* m_child = nullptr;
+    QPixmap m_cache;
 };
 
 } // namespace lumo
