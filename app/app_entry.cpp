@@ -2,6 +2,8 @@
 
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/system_tray.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/startup/arguments.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/storage_location.h"
@@ -51,7 +53,9 @@ Task<> runMain(HostContext context, bool hidden) {
     if (!window) {
         co_return;
     }
-    auto* controller = new DesktopController(*store, *context.channel);
+    auto* controller = new DesktopController(*store, *context.channel,
+                                             std::make_unique<WidgetWindowService>(window),
+                                             std::make_unique<SystemTray>());
     auto* root = new Tessaly(std::move(store), std::move(location), controller, hidden);
     setWindowContent(window, root);
 }

@@ -1,46 +1,189 @@
 #pragma once
 
 #include "app/core/async.h"
+#include "app/desktop/desktop_preferences.h"
+#include "app/desktop/tray_service.h"
 
 #include <QObject>
+#include <QRect>
+#include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace lumo {
 
 class ClipStore;
 class DesktopChannel;
+class WindowService;
 
-// Owner of what the desktop does around the main window. Created once in main mode on the store;
-// the library page initialises it. So far it shows and hides the window through the host, keeps
-// the note-window mode with its close callback, and quits.
+// Owner of what the desktop does around the main window: applies the desktop preferences to the
+// host's global hotkeys and hint overlay, keeps the tray icon and its menu, decides what closing
+// and minimising do, shows, hides and toggles the window, turns host events into plug-in commands,
+// manages the login start-up entry, pauses the shortcut hint until the next system start, switches
+// the window into and out of note-window mode, and ends the program. Created once in main mode on
+// the store; the library page installs its callbacks and initialises it. Emits changed() after
+// every change of its state.
 class DesktopController : public QObject {
     Q_OBJECT
 public:
-    DesktopController(ClipStore& store, DesktopChannel& channel, QObject* parent = nullptr);
+    // The plug-in registry's dispatch (plug-in id, command id); its result is not used here.
+    using CommandHook = std::function<Task<bool>(QString pluginId, QString commandId)>;
+    using Callback = std::function<Task<>()>;
+    using AfterShowCallback = std::function<void()>;
+    using ExitHandler = std::function<void(int code)>;
+
+    static constexpr char16_t kHintPauseKey[] = u"hintPausedBootEpoch";
+    // Two readings of the boot time within one boot differ by clock drift and rounding only.
+    static constexpr qint64 kBootTolerance = 119'999;
+
+    static constexpr char16_t kPreferencesUnreadable[] = u"桌面设置读取失败，已使用默认值";
+    static constexpr char16_t kTrayUnavailable[] =
+        u"托盘创建失败，关闭按钮将正常退出，避免无法找回窗口";
+    static constexpr char16_t kHotkeysUnavailable[] = u"快捷键被占用或无法注册，请到设置中更换";
+    static constexpr char16_t kStartupUnreadable[] = u"无法读取开机启动状态，可在设置中重试";
+    static constexpr char16_t kRollbackFailed[] = u"原快捷键恢复失败，请重新设置";
+    static constexpr char16_t kStartupInfoMissing[] = u"无法读取 Windows 启动项";
+    static constexpr char16_t kStartupNotTaken[] = u"系统未启用此设置，请检查系统登录项权限";
+    static constexpr char16_t kNoteWindowTitle[] = u"Lumo · 记事本";
+
+    // window and tray are owned from here on; tray may be null (no tray: set-up fails as on a
+    // desktop without a notification area).
+    DesktopController(ClipStore& store, DesktopChannel& channel,
+                      std::unique_ptr<WindowService> window, std::unique_ptr<TrayService> tray,
+                      QObject* parent = nullptr);
+    ~DesktopController() override;
+
+    // The tray menu, in its order.
+    static QList<TrayMenuItem> trayMenu();
+
+    // State.
+    const DesktopPreferences& preferences() const { return m_preferences; }
+    bool initialized() const { return m_initialized; }
+    bool trayReady() const { return m_trayReady; }
+    bool startupEnabled() const { return m_startupEnabled; }
+    bool startupRegistered() const { return m_startupRegistered; }
+    bool startupBlocked() const { return m_startupBlocked; }
+    bool showOnLogin() const { return m_showOnLogin; }
+    const QString& startupTarget() const { return m_startupTarget; }
+    const std::optional<QString>& statusMessage() const { return m_statusMessage; }
+    bool noteWindowMode() const { return m_noteWindowMode; }
+    bool quickAvailable() const { return m_quickAvailable; }
+    bool screenshotAvailable() const { return m_screenshotAvailable; }
+    bool translationAvailable() const { return m_translationAvailable; }
+    bool notepadAvailable() const { return m_notepadAvailable; }
+    bool hintPausedForBoot() const { return m_hintPausedForBoot; }
+    bool quitting() const { return m_quitting; }
+    const std::optional<QRect>& savedBounds() const { return m_savedBounds; }
+    bool wasVisible() const { return m_wasVisible; }
+
+    WindowService& window() const { return *m_window; }
+
+    // Hooks of the library page, installed before initialize(); each may stay empty.
+    void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
+    void setQuickBarToggler(Callback toggler) { m_quickBarToggler = std::move(toggler); }
+    // Saves and closes the open note.
+    void setNoteCloseCallback(Callback callback) { m_noteClose = std::move(callback); }
+    const Callback& noteCloseCallback() const { return m_noteClose; }
+    // Stops capture so that nothing writes to the database any more.
+    void setBeforeQuitCallback(Callback callback) { m_beforeQuit = std::move(callback); }
+    void setAfterShowCallback(AfterShowCallback callback) { m_afterShow = std::move(callback); }
+    // How the process ends; QCoreApplication::exit by default.
+    void setExitHandler(ExitHandler handler) { m_exit = std::move(handler); }
+
+    // Reads and applies the stored preferences, sets up the tray and close handling, registers
+    // the hotkeys and repairs and reads the login start-up entry. Each step runs even when an
+    // earlier one failed; failures end in statusMessage, never in an exception.
+    Task<> initialize();
+
+    // Validates, registers and stores new preferences. On failure the previous hotkeys are
+    // registered again and the failure is passed on.
+    Task<> savePreferences(DesktopPreferences preferences);
+    // Module states of the library page; re-registers the hotkeys once initialised.
+    Task<> setExtensionAvailability(bool clipboard, bool notepad, bool screenshot,
+                                    bool translation);
 
     Task<> show();
     Task<> hide();
+    Task<> toggle();
+    Task<> toggleQuick();
+    Task<> hideNormalToTray();
+    // Runs the note-close callback when one is installed.
+    Task<> closeNote();
 
-    bool noteWindowMode() const { return m_noteWindowMode; }
-    void setNoteWindowMode(bool on);
-    // Saves and closes the open note; installed by the library page, may be empty.
-    void setNoteCloseCallback(std::function<Task<>()> callback);
-    const std::function<Task<>()>& noteCloseCallback() const { return m_noteClose; }
-
-    // Closes the database after the work already asked for, then ends the process with code 0.
+    // Ends the program: the before-quit callback, the database closed, the tray icon removed,
+    // exit code 0. A second call does nothing.
     Task<> quit();
+
+    // Handlers of the window's and the tray's notifications; they start operations and return.
+    void onTrayMenuItemClick(const QString& item);
+    void onWindowClose();
+    void onWindowMinimize();
+    void onWindowBlur();
+
+    Task<> refreshStartup();
+    Task<> setStartup(bool enabled);
+    Task<> setStartupMode(bool showOnLogin);
+
+    Task<> pauseHintForBoot();
+    Task<> resumeHintForBoot();
+    Task<> refreshHintPauseForBoot();
+    Task<> disableHint();
+
+    Task<> openNoteWindow();
+    Task<> closeNoteWindow();
 
 Q_SIGNALS:
     void changed();
 
 private:
+    Task<> registerHotkeys(DesktopPreferences preferences);
+    Task<> showWindow();
+    Task<> hideWindow();
+    Task<> restoreNoteWindow(bool showPrevious = true);
+    Task<> runCommand(QString pluginId, QString commandId);
+    Task<std::optional<qint64>> bootEpochMillis();
+
+    void handleHostEvent(const QString& name, const QVariant& argument);
+    void listen();
+    // Runs an operation nobody waits for; its failure is logged.
+    void launch(Task<> operation, const char* what);
+    void setStatus(const QString& message);
+
     ClipStore& m_store;
     DesktopChannel& m_channel;
+    std::unique_ptr<WindowService> m_window;
+    std::unique_ptr<TrayService> m_tray;
     AsyncMutex m_lock;
+
+    DesktopPreferences m_preferences;
+    bool m_initializing = false;
+    bool m_initialized = false;
+    bool m_trayReady = false;
+    bool m_startupEnabled = false;
+    bool m_startupRegistered = false;
+    bool m_startupBlocked = false;
+    bool m_showOnLogin = true;
+    QString m_startupTarget;
+    std::optional<QString> m_statusMessage;
     bool m_noteWindowMode = false;
+    bool m_quickAvailable = true;
+    bool m_screenshotAvailable = false;
+    bool m_translationAvailable = false;
+    bool m_notepadAvailable = false;
+    bool m_hintPausedForBoot = false;
     bool m_quitting = false;
-    std::function<Task<>()> m_noteClose;
+    std::optional<QRect> m_savedBounds;
+    bool m_wasVisible = false;
+
+    CommandHook m_commandHook;
+    Callback m_quickBarToggler;
+    Callback m_noteClose;
+    Callback m_beforeQuit;
+    AfterShowCallback m_afterShow;
+    ExitHandler m_exit;
 };
 
 } // namespace lumo

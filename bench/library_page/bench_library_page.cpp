@@ -11,6 +11,7 @@
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/library/ui/clip_grid_view.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clipboard_page.h"
@@ -99,8 +100,9 @@ struct Page {
         store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
         insertClips(*store, count);
         lumo::waitFor(store->setPaused(true)); // the bench measures the page, not capture
-        desktop = std::make_unique<lumo::DesktopController>(*store, channel);
         window = std::make_unique<QWidget>();
+        desktop = std::make_unique<lumo::DesktopController>(
+            *store, channel, std::make_unique<lumo::WidgetWindowService>(window.get()), nullptr);
         lumo::GlassTheme::light().apply(window.get());
         page = new lumo::LibraryPage(*store, lumo::StorageLocation(dir.path()), *desktop, false);
         auto* layout = new QVBoxLayout(window.get());
@@ -117,8 +119,9 @@ struct Page {
         QTest::qWait(50);
     }
     ~Page() {
-        window.reset();
+        delete page;
         desktop.reset();
+        window.reset();
         lumo::waitFor(store->close());
     }
 };

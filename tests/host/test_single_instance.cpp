@@ -1,10 +1,12 @@
 // Real lumo processes on the test desktop: one main instance per session.
 
 #include "tests/support/test_paths.h"
+#include "tests/support/tray_host.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,14 +34,31 @@ class TestSingleInstance : public QObject {
         return m_processes.back().get();
     }
 
-    // Titles of the visible top-level windows of a process, through xdotool.
+    // Whether the process shows its main window (titled "Lumo"; the tray icon's small window
+    // carries the same title), through xdotool.
     static bool hasVisibleWindow(QProcess* process) {
-        QProcess xdotool;
-        xdotool.start(u"xdotool"_s,
-                      {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
-                       QString::number(process->processId()), u"--name"_s, u"^Lumo$"_s});
-        xdotool.waitForFinished();
-        return !xdotool.readAllStandardOutput().trimmed().isEmpty();
+        QProcess search;
+        search.start(u"xdotool"_s,
+                     {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                      QString::number(process->processId()), u"--name"_s, u"^Lumo$"_s});
+        search.waitForFinished();
+        const auto windows = search.readAllStandardOutput().split('\n');
+        for (const QByteArray& window : windows) {
+            if (window.trimmed().isEmpty()) {
+                continue;
+            }
+            QProcess geometry;
+            geometry.start(u"xdotool"_s,
+                           {u"getwindowgeometry"_s, QString::fromLatin1(window.trimmed())});
+            geometry.waitForFinished();
+            // "Geometry: 1100x720"
+            const QString text = QString::fromLatin1(geometry.readAllStandardOutput());
+            const auto match = QRegularExpression(u"Geometry: (\\d+)x(\\d+)"_s).match(text);
+            if (match.hasMatch() && match.captured(1).toInt() >= 200) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // The first instance is ready once its lock and socket exist and its window is up.
@@ -76,7 +95,10 @@ private Q_SLOTS:
         m_dir.reset();
     }
 
+    // "--hidden" keeps the window hidden only where a tray icon can bring it back.
     void secondInstanceShowsTheFirstAndLeaves() {
+        lumo::test::TrayHost tray;
+        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QTest::qWait(300);
@@ -89,6 +111,8 @@ private Q_SLOTS:
     }
 
     void hiddenSecondInstanceLeavesTheFirstAlone() {
+        lumo::test::TrayHost tray;
+        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QProcess* second = start({u"--hidden"_s});

@@ -4,6 +4,7 @@
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/library/ui/library_page.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip_store.h"
@@ -60,11 +61,14 @@ struct PageFixture {
 
     PageFixture() {
         store = lumo::waitFor(ClipStore::open(dir.filePath(QStringLiteral("tessaly.sqlite"))));
-        desktop = std::make_unique<DesktopController>(*store, channel);
+        window = std::make_unique<QWidget>();
+        desktop = std::make_unique<DesktopController>(
+            *store, channel, std::make_unique<WidgetWindowService>(window.get()), nullptr);
     }
     ~PageFixture() {
-        window.reset(); // the page goes before the controller and the store
+        delete page; // the page goes before the controller, the window and the store
         desktop.reset();
+        window.reset();
         if (store) {
             lumo::waitFor(store->close());
         }
@@ -72,7 +76,6 @@ struct PageFixture {
 
     // Builds and shows the page, which starts it; waits until both start-ups have ended.
     bool open(int width = 1100, int height = 720) {
-        window = std::make_unique<QWidget>();
         GlassTheme::light().apply(window.get());
         page = new LibraryPage(*store, StorageLocation(dir.path()), *desktop, false);
         auto* layout = new QVBoxLayout(window.get());

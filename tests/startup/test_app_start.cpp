@@ -134,26 +134,34 @@ private Q_SLOTS:
     void escapeHidesTheWindowOrClosesTheNote() {
         start();
         QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
-        auto* root = m_window->findChild<lumo::Tessaly*>();
+        auto& controller = m_window->findChild<lumo::Tessaly*>()->controller();
+        QTRY_VERIFY(controller.initialized());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
+        // The offscreen desktop has no tray: hiding minimises, so the window stays reachable.
+        QVERIFY(!controller.trayReady());
         QTest::keyClick(m_window.get(), Qt::Key_Escape, Qt::ControlModifier);
-        QVERIFY(m_channel->calls.isEmpty());
+        QTest::qWait(50);
+        QVERIFY(!m_window->isMinimized());
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QTRY_COMPARE(m_channel->calls.size(), 1);
-        QCOMPARE(m_channel->calls.first().first, u"hideWindow"_s);
+        QTRY_VERIFY(m_window->isMinimized());
 
-        int closed = 0;
-        root->controller().setNoteWindowMode(true);
+        m_window->showNormal();
+        lumo::waitFor(controller.openNoteWindow());
+        QVERIFY(controller.noteWindowMode());
+        m_window->showNormal();
         QTest::keyClick(m_window.get(), Qt::Key_Escape); // no callback yet: nothing happens
-        root->controller().setNoteCloseCallback([&closed]() -> lumo::Task<> {
+        QTest::qWait(50);
+        QVERIFY(!m_window->isMinimized());
+        int closed = 0;
+        controller.setNoteCloseCallback([&closed]() -> lumo::Task<> {
             ++closed;
             co_return;
         });
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QCOMPARE(closed, 1);
-        QCOMPARE(m_channel->calls.size(), 1);
+        QTRY_COMPARE(closed, 1);
+        QVERIFY(!m_window->isMinimized());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
 #include "app/extensions/extension_controller.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(u"Lumo"_s);
     window.resize(1100, 720);
-    auto* controller = new lumo::DesktopController(*store, channel);
+    auto* controller = new lumo::DesktopController(
+        *store, channel, std::make_unique<lumo::WidgetWindowService>(&window), nullptr);
     auto* root = new lumo::Tessaly(std::move(store), lumo::StorageLocation(data.path()), controller,
                                    false, &window);
     auto* layout = new QVBoxLayout(&window);

@@ -155,15 +155,8 @@ Task<> LibraryPage::mainStartup() {
         // built-in plug-ins' commands and DesktopController::initialize come in here.
         m_desktopReady = true;
         // 4.–6. Quick-bar pre-warming and the account hand-over come in here.
-        // 7. Show the window: it stays hidden only with the hidden flag and a tray icon.
-        const bool trayReady = false;
-        if (m_hidden && trayReady) {
-            auto hiding = m_desktop.hide();
-            co_await hiding;
-        } else {
-            auto showing = m_desktop.show();
-            co_await showing;
-        }
+        // 7. Showing or hiding the window follows the controller's initialisation, which the
+        // root still runs (Tessaly::startDesktop).
     } catch (...) {
         if (self && !m_disposed) {
             setStatusLine(kStartupFailed);

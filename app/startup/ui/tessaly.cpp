@@ -6,6 +6,7 @@
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
 
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -35,6 +36,10 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     escape->setContext(Qt::WindowShortcut);
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Tessaly::escape);
+
+    // The desktop controller's initialisation and the first show or hide run here until the
+    // library page's main start-up takes them over.
+    startDetached(startDesktop(), {}, "desktop start-up");
 }
 
 Tessaly::~Tessaly() {
@@ -45,12 +50,27 @@ Tessaly::~Tessaly() {
 
 void Tessaly::escape() {
     if (m_controller->noteWindowMode()) {
-        if (const auto& close = m_controller->noteCloseCallback()) {
-            startDetached(close(), {}, "closing the note window");
-        }
+        startDetached(m_controller->closeNote(), {}, "closing the note window");
         return;
     }
     startDetached(m_controller->hide(), {}, "hiding the window");
+}
+
+Task<> Tessaly::startDesktop() {
+    QPointer<Tessaly> self = this;
+    auto initializing = m_controller->initialize();
+    co_await initializing;
+    if (!self) {
+        co_return;
+    }
+    // Hidden only when the tray icon is there to bring the window back.
+    if (m_hidden && m_controller->trayReady()) {
+        auto hiding = m_controller->hide();
+        co_await hiding;
+    } else {
+        auto showing = m_controller->show();
+        co_await showing;
+    }
 }
 
 } // namespace lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/async.h"
 #include "app/startup/storage_location.h"
 
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
 
 private:
     void escape();
+    // Initialises the desktop controller, then shows or hides the window.
+    Task<> startDesktop();
 
     std::unique_ptr<ClipStore> m_store;
     StorageLocation m_location;

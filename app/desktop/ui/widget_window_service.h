@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/desktop/window_service.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace lumo {
+
+// The window service on a top-level widget (the host window). Observes the widget's close,
+// minimise and focus-loss events without taking them away from the widget, except a close while
+// prevent-close is set.
+class WidgetWindowService : public WindowService {
+    Q_OBJECT
+public:
+    explicit WidgetWindowService(QWidget* window, QObject* parent = nullptr);
+    ~WidgetWindowService() override;
+
+    Task<> ready() override;
+    Task<> nextFrame() override;
+
+    bool isVisible() const override;
+    bool isMinimized() const override;
+    QRect bounds() const override;
+    void setBounds(const QRect& bounds) override;
+
+    void setTitle(const QString& title) override;
+    void setMinimumSize(const QSize& size) override;
+    void setSize(const QSize& size) override;
+    void center() override;
+    void setAlwaysOnTop(bool on) override;
+    void setPreventClose(bool on) override;
+
+    void minimize() override;
+    void showInactive() override;
+
+    bool preventClose() const { return m_preventClose; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    bool m_preventClose = false;
+};
+
+} // namespace lumo
