@@ -1,10 +1,11 @@
 #include "app/startup/ui/tessaly.h"
 
 #include "app/desktop/desktop_controller.h"
+#include "app/library/ui/library_page.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_backdrop.h"
+#include "app/theme/ui/glass_theme.h"
 
-#include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -22,17 +23,13 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     , m_hidden(hidden) {
     setObjectName(u"tessaly"_s);
     m_controller->setParent(this);
-    // The home screen (the library page) stands here; until it exists an empty box holds its
-    // place on the backdrop.
-    auto* home = new QWidget(this);
-    home->setObjectName(u"homeScreen"_s);
+    // The library page is the root's one page, drawn on the shared backdrop in the light theme.
+    GlassTheme::light().apply(this);
+    m_page = new LibraryPage(*m_store, m_location, *m_controller, m_hidden);
+    auto* backdrop = new GlassBackdrop(m_page, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(home);
-    setAutoFillBackground(true);
-    QPalette backdrop = palette();
-    backdrop.setColor(QPalette::Window, QColor(0xf4, 0xf6, 0xfb));
-    setPalette(backdrop);
+    layout->addWidget(backdrop);
 
     // Escape alone, key repeats included, anywhere in the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -40,22 +37,15 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Tessaly::escape);
 
-    // Until the library page runs the main start-up, the desktop controller is initialised here
-    // and its status message is shown in place of the page.
-    auto* status = new QLabel(home);
-    status->setObjectName(u"desktopStatus"_s);
-    status->setAlignment(Qt::AlignCenter);
-    status->setWordWrap(true);
-    auto* homeLayout = new QVBoxLayout(home);
-    homeLayout->addWidget(status);
-    connect(m_controller, &DesktopController::changed, status, [status, controller = m_controller] {
-        status->setText(controller->statusMessage().value_or(QString()));
-    });
+    // The desktop controller's initialisation and the first show or hide run here until the
+    // library page's main start-up takes them over.
     startDetached(startDesktop(), {}, "desktop start-up");
 }
 
 Tessaly::~Tessaly() {
-    delete m_controller; // it refers to the store
+    // The page refers to the controller and the store, the controller to the store.
+    delete m_page;
+    delete m_controller;
 }
 
 void Tessaly::escape() {

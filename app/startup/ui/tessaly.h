@@ -11,9 +11,10 @@ namespace lumo {
 
 class ClipStore;
 class DesktopController;
+class LibraryPage;
 
 // The application root of main mode: holds the store, the storage location, the desktop
-// controller and the hidden flag for the screens below it, shows the home screen on the shared
+// controller and the hidden flag for the screens below it, shows the library page on the shared
 // backdrop, and binds Escape above everything.
 class Tessaly : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     const StorageLocation& location() const { return m_location; }
     DesktopController& controller() const { return *m_controller; }
     bool hidden() const { return m_hidden; }
+    LibraryPage& page() const { return *m_page; }
 
 private:
     void escape();
@@ -36,6 +38,7 @@ private:
     StorageLocation m_location;
     DesktopController* m_controller; // child of this widget, destroyed before the store
     bool m_hidden;
+    LibraryPage* m_page = nullptr; // below the backdrop; deleted before controller and store
 };
 
 } // namespace lumo

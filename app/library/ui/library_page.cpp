@@ -1,0 +1,421 @@
+#include "app/library/ui/library_page.h"
+
+#include "app/core/action_runner.h"
+#include "app/core/errors.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/extensions/builtin_plugins.h"
+#include "app/extensions/extension_controller.h"
+#include "app/extensions/plugin_action_registry.h"
+#include "app/extensions/ui/extensions_page.h"
+#include "app/library/clipboard_capture.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/library/ui/cached_thumbnails.h"
+#include "app/library/ui/clip_list_model.h"
+#include "app/library/ui/clip_thumbnails.h"
+#include "app/library/ui/clipboard_page.h"
+#include "app/library/ui/section_placeholder.h"
+#include "app/shell/ui/lumo_overview.h"
+#include "app/shell/ui/lumo_shell.h"
+#include "app/store/clip_store.h"
+#include "app/theme/ui/snack_bar.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+const QString kStartupFailed = u"初始化未完成，快捷键或本地存储不可用。"_s;
+const QString kServicesFailed = u"可选功能配置暂不可用，本地剪切板仍可使用"_s;
+const QString kCopyFailed = u"复制失败，请重试"_s;
+const QString kSaveFailed = u"保存失败，请重试"_s;
+const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
+
+QString sectionTitle(const QString& section) {
+    for (const auto& s : LumoShell::sections()) {
+        if (s.id == section) {
+            return s.label;
+        }
+    }
+    return {};
+}
+
+QString featureName(const QString& id) {
+    for (const auto& d : ExtensionController::definitions()) {
+        if (d.id == id) {
+            return d.name;
+        }
+    }
+    return id;
+}
+
+} // namespace
+
+LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop,
+                         bool hidden, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_location(std::move(location))
+    , m_desktop(desktop)
+    , m_hidden(hidden)
+    , m_extensions(std::make_unique<ExtensionController>(store))
+    , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
+    setObjectName(u"libraryPage"_s);
+    m_runner = new ActionRunner(this, kSaveFailed, this);
+    connect(m_runner, &ActionRunner::failed, this, &LibraryPage::message);
+    connect(m_runner, &ActionRunner::busyChanged, this, &LibraryPage::stateChanged);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_shell = new LumoShell(this);
+    layout->addWidget(m_shell);
+    connect(m_shell, &LumoShell::sectionSelected, this, &LibraryPage::selectSection);
+    connect(m_shell, &LumoShell::hideRequested, this, [this] { startDetached(m_desktop.hide(), {}, "hiding the window"); });
+    m_snackBar = new SnackBar(this);
+
+    m_thumbnailCache = new ThumbnailCache(store, this);
+    m_thumbnails = new CachedThumbnails(*m_thumbnailCache, this);
+    ClipboardCapture::Hooks hooks;
+    hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };
+    hooks.refresh = [this] { return refresh(); };
+    // Counting uses joins with the client services.
+    m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
+    connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
+    connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {
+        setStatusLine(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    });
+    connect(m_capture, &ClipboardCapture::pausedChanged, this, &LibraryPage::stateChanged);
+    connect(&m_desktop, &DesktopController::changed, this, &LibraryPage::redraw);
+
+    redraw();
+}
+
+LibraryPage::~LibraryPage() {
+    dispose();
+}
+
+void LibraryPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    start();
+}
+
+void LibraryPage::start() {
+    if (m_started || m_disposed) {
+        return;
+    }
+    m_started = true;
+    // 1. Listen to the extension controller (and, once it exists, the account controller).
+    connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
+    // 2. Services start-up runs on its own; its end is the account-ready signal.
+    startDetached(servicesStartup(), {}, "services start-up");
+    // 3. Main start-up.
+    startDetached(mainStartup(), {}, "main start-up");
+}
+
+Task<> LibraryPage::servicesStartup() {
+    QPointer<LibraryPage> self(this);
+    // The account controller's initialize and the one-time translation-source default join here
+    // with the account and translation settings.
+    try {
+        auto initializing = m_extensions->initialize();
+        co_await initializing;
+    } catch (...) {
+        if (self && !m_disposed) {
+            setStatusLine(kServicesFailed);
+        }
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
+    // Synchronising the extension shortcuts with the desktop controller joins here once the
+    // controller registers them.
+    m_servicesReady = true;
+    if (m_desktopReady) {
+        Q_EMIT startupFinished();
+    }
+}
+
+Task<> LibraryPage::mainStartup() {
+    QPointer<LibraryPage> self(this);
+    try {
+        // 1. Capture: pause flag, first refresh, purge timer, poll timer.
+        auto starting = m_capture->start();
+        co_await starting;
+        if (!self || m_disposed) {
+            co_return;
+        }
+        // 2.–3. The desktop controller's callbacks (before-quit: stopForQuit; after-show; the
+        // registry's dispatch as plug-in command hook; the quick-bar toggler; note close), the
+        // built-in plug-ins' commands and DesktopController::initialize come in here.
+        m_desktopReady = true;
+        // 4.–6. Quick-bar pre-warming and the account hand-over come in here.
+        // 7. Showing or hiding the window follows the controller's initialisation, which the
+        // root still runs (Tessaly::startDesktop).
+    } catch (...) {
+        if (self && !m_disposed) {
+            setStatusLine(kStartupFailed);
+        }
+    }
+    if (self && !m_disposed) {
+        Q_EMIT stateChanged();
+        if (m_servicesReady) {
+            Q_EMIT startupFinished();
+        }
+    }
+}
+
+Task<> LibraryPage::capture(bool manual) {
+    auto capturing = m_capture->capture(manual);
+    co_await capturing;
+}
+
+bool LibraryPage::paused() const {
+    return m_capture->paused();
+}
+
+bool LibraryPage::capturing() const {
+    return m_capture->capturing();
+}
+
+Task<> LibraryPage::stopForQuit() {
+    // Disposing the quick-bar process and flushing the open note come first once they exist.
+    auto stopping = m_capture->stop();
+    co_await stopping;
+}
+
+void LibraryPage::dispose() {
+    if (m_disposed) {
+        return;
+    }
+    m_disposed = true;
+    // Cancels both timers; a running capture ends by itself.
+    startDetached(m_capture->stop(), {}, "stopping capture");
+    disconnect(&m_desktop, nullptr, this, nullptr);
+    if (m_thumbnails) {
+        m_thumbnails->clear();
+    }
+    disconnect(m_extensions.get(), nullptr, this, nullptr);
+}
+
+Task<> LibraryPage::refresh() {
+    QPointer<LibraryPage> self(this);
+    const quint64 generation = ++m_generation;
+    const QString query = m_query;
+    const bool favorites = m_filter == u"favorite"_s;
+    auto purging = m_store.purgeExpired();
+    co_await purging;
+    if (!self || m_disposed) {
+        co_return;
+    }
+    auto listing = m_store.list(favorites, query);
+    QList<Clip> clips = co_await listing;
+    if (!self || m_disposed || generation != m_generation) {
+        co_return;
+    }
+    if (ClipListModel::sameList(m_clips, clips)) {
+        co_return; // an unchanged list changes nothing on screen
+    }
+    m_clips = std::move(clips);
+    Q_EMIT clipsChanged();
+}
+
+QList<Clip> LibraryPage::shownClips() const {
+    if (m_filter != u"image"_s) {
+        return m_clips;
+    }
+    QList<Clip> images;
+    for (const Clip& clip : m_clips) {
+        if (clip.kind == u"image"_s) {
+            images.append(clip);
+        }
+    }
+    return images;
+}
+
+void LibraryPage::setQuery(const QString& query) {
+    if (m_query == query) {
+        return;
+    }
+    m_query = query;
+    startDetached(refresh(), {}, "list refresh");
+}
+
+void LibraryPage::setFilter(const QString& filter) {
+    if (m_filter == filter) {
+        return;
+    }
+    m_filter = filter;
+    // The image filter is the page's own: show it at once, then ask the store.
+    Q_EMIT clipsChanged();
+    Q_EMIT stateChanged();
+    startDetached(refresh(), {}, "list refresh");
+}
+
+Task<> LibraryPage::copy(Clip clip, bool quick) {
+    QPointer<LibraryPage> self(this);
+    try {
+        auto loading = m_store.load(clip.id);
+        const std::optional<Clip> loaded = co_await loading;
+        if (!self || m_disposed) {
+            co_return;
+        }
+        if (!loaded) {
+            throw FormatError(kCopyFailed);
+        }
+        if (loaded->kind == u"image"_s && (!loaded->image || loaded->image->isEmpty())) {
+            throw FormatError(kCopyFailed);
+        }
+        // Written as the stored bytes or the plain text; its id becomes the last fingerprint.
+        m_capture->copyToClipboard(*loaded);
+        auto touching = m_store.touch(loaded->id);
+        co_await touching;
+        if (!self || m_disposed) {
+            co_return;
+        }
+        auto refreshing = refresh();
+        co_await refreshing;
+    } catch (...) {
+        throw FormatError(kCopyFailed);
+    }
+    if (self && !quick) {
+        message(kCopied);
+    }
+}
+
+Task<> LibraryPage::change(Clip clip, bool remove) {
+    QPointer<LibraryPage> self(this);
+    try {
+        const std::optional<bool> favorite =
+            remove ? std::nullopt : std::optional<bool>(!clip.favorite);
+        auto modifying = m_store.modify(clip.id, remove, favorite);
+        co_await modifying;
+        if (!self || m_disposed) {
+            co_return;
+        }
+        auto refreshing = refresh();
+        co_await refreshing;
+    } catch (...) {
+        throw FormatError(kSaveFailed);
+    }
+}
+
+Task<> LibraryPage::togglePause() {
+    auto toggling = m_capture->togglePause();
+    co_await toggling;
+}
+
+void LibraryPage::setPaused(bool paused) {
+    m_capture->setPaused(paused);
+}
+
+void LibraryPage::message(const QString& text) {
+    if (m_disposed) {
+        return;
+    }
+    m_snackBar->showMessage(text);
+    Q_EMIT messageShown(text);
+}
+
+void LibraryPage::setStatusLine(std::optional<QString> text) {
+    if (m_statusLine != text) {
+        m_statusLine = std::move(text);
+        Q_EMIT stateChanged();
+    }
+}
+
+void LibraryPage::selectSection(const QString& section) {
+    m_section = section;
+    redraw();
+    if (section == u"clipboard"_s) {
+        startDetached(refresh(), {}, "list refresh");
+    }
+}
+
+void LibraryPage::configurePlugin(const QString& id) {
+    m_pluginInSettings = id;
+    m_section = u"pluginSettings"_s;
+    redraw();
+}
+
+void LibraryPage::featuresChanged() {
+    redraw();
+    // Pre-warming or hiding the quick bar and synchronising the extension shortcuts join here.
+}
+
+QString LibraryPage::contentKey() const {
+    QString key = m_section;
+    if (m_section == u"clipboard"_s) {
+        key += m_extensions->enabled(u"clipboard"_s) ? u":on"_s : u":off"_s;
+    } else if (m_section == u"pluginSettings"_s) {
+        key += u':' + m_pluginInSettings;
+    }
+    if (m_desktop.noteWindowMode()) {
+        key = u"notepad"_s;
+    }
+    return key;
+}
+
+void LibraryPage::redraw() {
+    if (m_disposed) {
+        return;
+    }
+    const QString key = contentKey();
+    if (key != m_contentKey) {
+        m_contentKey = key;
+        m_clipboardPage = nullptr;
+        m_shell->setContent(buildSection());
+    }
+    m_shell->setSection(m_section);
+    Q_EMIT stateChanged();
+}
+
+QWidget* LibraryPage::buildSection() {
+    if (m_desktop.noteWindowMode()) {
+        // The notepad page fills the window in note-window mode once it exists.
+        return new SectionPlaceholder(u"记事本"_s);
+    }
+    const QString section = m_section;
+    if (section == u"plugins"_s) {
+        auto* page = new ExtensionsPage(*m_extensions);
+        connect(page, &ExtensionsPage::openSettings, this, &LibraryPage::configurePlugin);
+        connect(page, &ExtensionsPage::openClipboard, this,
+                [this] { selectSection(u"clipboard"_s); });
+        connect(page, &ExtensionsPage::openNotepad, this, &LibraryPage::notepadRequested);
+        return page;
+    }
+    if (section == u"clipboard"_s) {
+        if (!m_extensions->enabled(u"clipboard"_s)) {
+            auto* off = new SectionPlaceholder(QString(), u"block"_s, u"剪贴板插件已停用"_s,
+                                               u"前往插件中心"_s);
+            off->setObjectName(u"clipboardDisabled"_s);
+            connect(off, &SectionPlaceholder::actionTriggered, this,
+                    [this] { selectSection(u"plugins"_s); });
+            return off;
+        }
+        auto* page = new ClipboardPage(*this);
+        m_clipboardPage = page;
+        return page;
+    }
+    if (section == u"settings"_s || section == u"account"_s) {
+        // The settings page and the account page take these places when they land.
+        return new SectionPlaceholder(sectionTitle(section));
+    }
+    if (section == u"pluginSettings"_s) {
+        auto* page = new SectionPlaceholder(featureName(m_pluginInSettings) + u"设置"_s);
+        page->setBackButton(u"返回插件中心"_s);
+        connect(page, &SectionPlaceholder::backTriggered, this,
+                [this] { selectSection(u"plugins"_s); });
+        return page;
+    }
+    auto* overview = new LumoOverview(*m_extensions, false);
+    connect(overview, &LumoOverview::sectionSelected, this, &LibraryPage::selectSection);
+    return overview;
+}
+
+} // namespace lumo

@@ -1,0 +1,166 @@
+#include "app/shell/ui/lumo_overview.h"
+
+#include "app/extensions/extension_controller.h"
+#include "app/theme/ui/glass_card.h"
+#include "app/theme/ui/glass_icons.h"
+#include "app/theme/ui/glass_theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+QLabel* label(const QString& text, const QString& role, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (!role.isEmpty()) {
+        l->setProperty("role", role);
+    }
+    l->setWordWrap(true);
+    return l;
+}
+
+// A round tinted spot with an icon in the seed colour.
+QLabel* iconBadge(const QString& icon, QWidget* parent) {
+    auto* badge = new QLabel(parent);
+    badge->setFixedSize(44, 44);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setProperty("role", u"badge"_s);
+    badge->setPixmap(GlassIcons::pixmap(icon, GlassTheme::seed(), 24, parent->devicePixelRatioF()));
+    return badge;
+}
+
+} // namespace
+
+QString LumoOverview::featureStatus(const ExtensionController& extensions, const QString& id) {
+    if (extensions.enabled(id)) {
+        return u"已启用"_s;
+    }
+    return extensions.installed(id) ? u"已停用 · 可继续设置"_s : u"未安装 · 可预先设置"_s;
+}
+
+QString LumoOverview::featureIcon(const QString& id) {
+    if (id == u"clipboard"_s) {
+        return u"clipboard"_s;
+    }
+    if (id == u"translation"_s) {
+        return u"translate"_s;
+    }
+    if (id == u"screenshot"_s) {
+        return u"image"_s;
+    }
+    return u"notepad"_s;
+}
+
+LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidget* parent)
+    : QScrollArea(parent)
+    , m_extensions(&extensions) {
+    setObjectName(u"lumoOverview"_s);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(28, 26, 28, 28);
+    layout->setSpacing(14);
+
+    layout->addWidget(label(u"欢迎使用 Lumo"_s, u"headline"_s, page));
+    layout->addWidget(label(u"在这里管理快捷操作、插件和账号。插件内容保存在本机，不登录也可使用。"_s,
+                            u"muted"_s, page));
+    layout->addSpacing(4);
+
+    auto* start = new GlassCard(false, page);
+    start->setObjectName(u"overviewStart"_s);
+    auto* startLayout = new QVBoxLayout(start);
+    startLayout->setContentsMargins(22, 18, 22, 18);
+    startLayout->setSpacing(10);
+    startLayout->addWidget(label(u"开始使用"_s, u"heading"_s, start));
+    startLayout->addWidget(label(
+        u"剪贴板、截图、记事本和翻译都作为独立插件管理。停用后可继续调整设置，重新启用即生效。"_s,
+        u"muted"_s, start));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto* openPlugins = new QPushButton(u"打开插件中心"_s, start);
+    openPlugins->setObjectName(u"overviewOpenPlugins"_s);
+    openPlugins->setProperty("variant", u"primary"_s);
+    openPlugins->setCursor(Qt::PointingHandCursor);
+    auto* basics = new QPushButton(u"基本设置"_s, start);
+    basics->setObjectName(u"overviewSettings"_s);
+    basics->setCursor(Qt::PointingHandCursor);
+    connect(openPlugins, &QPushButton::clicked, this, [this] { Q_EMIT sectionSelected(u"plugins"_s); });
+    connect(basics, &QPushButton::clicked, this, [this] { Q_EMIT sectionSelected(u"settings"_s); });
+    buttons->addWidget(openPlugins);
+    buttons->addWidget(basics);
+    buttons->addStretch();
+    startLayout->addLayout(buttons);
+    layout->addWidget(start);
+
+    layout->addSpacing(6);
+    layout->addWidget(label(u"我的插件"_s, u"heading"_s, page));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(14);
+    int index = 0;
+    for (const auto& feature : ExtensionController::definitions()) {
+        auto* card = new GlassCard(true, page);
+        card->setObjectName(u"overviewFeature-"_s + feature.id);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(18, 16, 18, 16);
+        row->setSpacing(14);
+        row->addWidget(iconBadge(featureIcon(feature.id), card));
+        auto* text = new QVBoxLayout;
+        text->setSpacing(2);
+        auto* name = label(feature.name, u"heading"_s, card);
+        auto* status = label(QString(), u"muted"_s, card);
+        status->setObjectName(u"overviewStatus-"_s + feature.id);
+        text->addWidget(name);
+        text->addWidget(status);
+        row->addLayout(text, 1);
+        m_status.insert(feature.id, status);
+        connect(card, &GlassCard::tapped, this, [this] { Q_EMIT sectionSelected(u"plugins"_s); });
+        grid->addWidget(card, index / 2, index % 2);
+        ++index;
+    }
+    layout->addLayout(grid);
+
+    auto* account = new GlassCard(true, page);
+    account->setObjectName(u"overviewAccount"_s);
+    auto* accountRow = new QHBoxLayout(account);
+    accountRow->setContentsMargins(18, 16, 18, 16);
+    accountRow->setSpacing(14);
+    accountRow->addWidget(iconBadge(u"person"_s, account));
+    auto* accountText = new QVBoxLayout;
+    accountText->setSpacing(2);
+    accountText->addWidget(label(u"账号"_s, u"heading"_s, account));
+    m_account = label(QString(), u"muted"_s, account);
+    m_account->setObjectName(u"overviewAccountStatus"_s);
+    accountText->addWidget(m_account);
+    accountRow->addLayout(accountText, 1);
+    connect(account, &GlassCard::tapped, this, [this] { Q_EMIT sectionSelected(u"account"_s); });
+    layout->addWidget(account);
+    layout->addStretch(1);
+    setWidget(page);
+
+    setSignedIn(signedIn);
+    updateStates();
+    connect(&extensions, &ExtensionController::changed, this, &LumoOverview::updateStates);
+}
+
+void LumoOverview::setSignedIn(bool signedIn) {
+    m_account->setText(signedIn ? u"已登录"_s : u"未登录 · 本地功能仍可使用"_s);
+}
+
+void LumoOverview::updateStates() {
+    if (!m_extensions) {
+        return;
+    }
+    for (auto it = m_status.cbegin(); it != m_status.cend(); ++it) {
+        it.value()->setText(featureStatus(*m_extensions, it.key()));
+    }
+}
+
+} // namespace lumo

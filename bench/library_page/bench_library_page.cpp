@@ -1,0 +1,224 @@
+// The library page on the GUI thread:
+//  - BM_UnchangedRefresh: a refresh with 500 clips whose list did not change (the once-a-second
+//    case). Reported: the GUI thread's CPU time per refresh ("gui_cpu_ms"); the wall time also
+//    includes the store's worker.
+//  - BM_TypeCharacter: at 10,000 clips, one more character typed into the search field until the
+//    grid has the new list and has painted it (wall time; "to_list_ms" until the page has the new
+//    list, "paint_ms" the grid's repaint).
+//  - BM_ScrollFrame: the 500-card grid scrolled by one wheel step and repainted.
+// Real widgets in the light theme over a real database file; each operation timed once per
+// repetition, median and p95 reported. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include "app/core/async.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
+#include "app/library/ui/clip_grid_view.h"
+#include "app/library/ui/clip_list_model.h"
+#include "app/library/ui/clipboard_page.h"
+#include "app/library/ui/library_page.h"
+#include "app/store/clip_store.h"
+#include "app/theme/ui/glass_backdrop.h"
+#include "app/theme/ui/glass_theme.h"
+#include "channel/desktop_channel.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kRepetitions = 30;
+
+class QuietChannel : public lumo::DesktopChannel {
+public:
+    using DesktopChannel::DesktopChannel;
+    void call(const QString&, const QVariant&, Responder respond) override {
+        respond(lumo::ChannelReply::success());
+    }
+};
+
+const char* const kWords[] = {"会议", "纪要", "订单", "发货", "alpha", "beta", "gamma", "delta",
+                              "lumo", "剪贴板", "截图", "翻译", "notes", "report", "链接", "图片"};
+
+void insertClips(lumo::ClipStore& store, int count) {
+    lumo::waitFor(store.exclusive([count](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, favorite, updated_at) "
+                                     "VALUES (?, 'text', ?, 0, ?)");
+        for (int i = 0; i < count; ++i) {
+            QByteArray text = "记录 " + QByteArray::number(i);
+            for (int w = 0; w < 12; ++w) {
+                text += ' ';
+                text += kWords[(i * 7 + w * 13 + i / 5) % std::size(kWords)];
+            }
+            insert.bind(1, lumo::ClipStore::fingerprint(u"text"_s, text).toStdString());
+            insert.bind(2, text.toStdString());
+            insert.bind(3, static_cast<int64_t>(1'700'000'000'000 + i));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }));
+}
+
+double threadCpuMillis() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double p95(const std::vector<double>& values) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, size_t(sorted.size() * 0.95))];
+}
+
+struct Page {
+    QTemporaryDir dir;
+    std::unique_ptr<lumo::ClipStore> store;
+    QuietChannel channel;
+    std::unique_ptr<lumo::DesktopController> desktop;
+    std::unique_ptr<QWidget> window;
+    lumo::LibraryPage* page = nullptr;
+
+    explicit Page(int count) {
+        store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
+        insertClips(*store, count);
+        lumo::waitFor(store->setPaused(true)); // the bench measures the page, not capture
+        window = std::make_unique<QWidget>();
+        desktop = std::make_unique<lumo::DesktopController>(
+            *store, channel, std::make_unique<lumo::WidgetWindowService>(window.get()), nullptr);
+        lumo::GlassTheme::light().apply(window.get());
+        page = new lumo::LibraryPage(*store, lumo::StorageLocation(dir.path()), *desktop, false);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new lumo::GlassBackdrop(page));
+        window->resize(1100, 720);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+        (void)QTest::qWaitFor([this] { return page->started() && page->desktopReady(); });
+        page->selectSection(u"clipboard"_s);
+        (void)QTest::qWaitFor([this, count] {
+            return page->clipboardPage()->model()->rowCount() == std::min(count, 500);
+        });
+        QTest::qWait(50);
+    }
+    ~Page() {
+        delete page;
+        desktop.reset();
+        window.reset();
+        lumo::waitFor(store->close());
+    }
+};
+
+void BM_UnchangedRefresh(benchmark::State& state) {
+    static std::unique_ptr<Page> shared;
+    if (!shared) {
+        shared = std::make_unique<Page>(500);
+    }
+    Page& fixture = *shared;
+    QSignalSpy resets(fixture.page->clipboardPage()->model(), &QAbstractItemModel::modelReset);
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const double startCpu = threadCpuMillis();
+        const auto start = std::chrono::steady_clock::now();
+        lumo::waitFor(fixture.page->refresh());
+        const auto end = std::chrono::steady_clock::now();
+        cpu.push_back(threadCpuMillis() - startCpu);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["gui_cpu_ms"] = cpu.empty() ? 0 : cpu.back();
+    state.counters["gui_cpu_p95_ms"] = cpu.empty() ? 0 : p95(cpu);
+    state.counters["model_resets"] = resets.count();
+}
+
+void BM_TypeCharacter(benchmark::State& state) {
+    static std::unique_ptr<Page> fixture;
+    if (!fixture) {
+        fixture = std::make_unique<Page>(10'000);
+    }
+    lumo::ClipboardPage* clipboard = fixture->page->clipboardPage();
+    QLineEdit* search = clipboard->searchField();
+    QSignalSpy changed(fixture->page, &lumo::LibraryPage::clipsChanged);
+    for (auto _ : state) {
+        // Untimed: back to "lumo"; timed: typing " b" (the space and the character come as one edit).
+        search->setText(u"lumo"_s);
+        (void)QTest::qWaitFor([&] { return fixture->page->query() == u"lumo"_s && !changed.isEmpty(); }, 2000);
+        QTest::qWait(5);
+        changed.clear();
+        const auto start = std::chrono::steady_clock::now();
+        search->insert(u" b"_s);
+        (void)QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000);
+        const auto listed = std::chrono::steady_clock::now();
+        clipboard->grid()->viewport()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.counters["to_list_ms"] = std::chrono::duration<double, std::milli>(listed - start).count();
+        state.counters["paint_ms"] = std::chrono::duration<double, std::milli>(end - listed).count();
+        state.counters["rows"] = clipboard->model()->rowCount();
+        changed.clear();
+    }
+}
+
+// Scrolling the 500-card grid: one step of the wheel and the repaint of the viewport.
+void BM_ScrollFrame(benchmark::State& state) {
+    static std::unique_ptr<Page> fixture;
+    if (!fixture) {
+        fixture = std::make_unique<Page>(500);
+    }
+    auto* grid = fixture->page->clipboardPage()->grid();
+    auto* bar = grid->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + 120 > bar->maximum() ? 0 : bar->value() + 120;
+        const auto start = std::chrono::steady_clock::now();
+        bar->setValue(next);
+        grid->viewport()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+double p95Stat(const std::vector<double>& v) {
+    return p95(v);
+}
+
+#define LUMO_PAGE_BENCHMARK(name)                                                                  \
+    BENCHMARK(name)                                                                                \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(kRepetitions)                                                                \
+        ->ComputeStatistics("p95", p95Stat)                                                        \
+        ->ReportAggregatesOnly(true)                                                               \
+        ->Unit(benchmark::kMillisecond)
+
+LUMO_PAGE_BENCHMARK(BM_UnchangedRefresh);
+LUMO_PAGE_BENCHMARK(BM_TypeCharacter);
+LUMO_PAGE_BENCHMARK(BM_ScrollFrame);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// A library page over a real database file in a temporary directory, in a real top-level window
+// in the light theme, with the host's side of the channel faked.
+
+#include "app/core/async.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
+#include "app/library/ui/library_page.h"
+#include "app/startup/storage_location.h"
+#include "app/store/clip_store.h"
+#include "app/theme/ui/glass_backdrop.h"
+#include "app/theme/ui/glass_theme.h"
+#include "tests/support/fake_channel.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace lumo::test {
+
+// Adds count clips directly in one transaction, inside the store's lock; clip i is newer than
+// clip i - 1, and all are older than anything saved later.
+inline void insertClips(ClipStore& store, int count, const QString& kind, const QString& prefix,
+                        qint64 firstTime = 1'700'000'000'000, bool favorite = false) {
+    lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, image, favorite, "
+                                     "updated_at) VALUES (?, ?, ?, ?, ?, ?)");
+        for (int i = 0; i < count; ++i) {
+            const QByteArray content = (prefix + QString::number(i)).toUtf8();
+            insert.bind(1, ClipStore::fingerprint(kind, content).toStdString());
+            insert.bind(2, kind.toStdString());
+            insert.bind(3, kind == QStringLiteral("image") ? std::string("图片")
+                                                           : content.toStdString());
+            if (kind == QStringLiteral("image")) {
+                insert.bind(4, content.constData(), int(content.size()));
+            } else {
+                insert.bind(4);
+            }
+            insert.bind(5, favorite ? 1 : 0);
+            insert.bind(6, static_cast<int64_t>(firstTime + i));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }));
+}
+
+struct PageFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<ClipStore> store;
+    FakeChannel channel;
+    std::unique_ptr<DesktopController> desktop;
+    std::unique_ptr<QWidget> window;
+    LibraryPage* page = nullptr;
+
+    PageFixture() {
+        store = lumo::waitFor(ClipStore::open(dir.filePath(QStringLiteral("tessaly.sqlite"))));
+        window = std::make_unique<QWidget>();
+        desktop = std::make_unique<DesktopController>(
+            *store, channel, std::make_unique<WidgetWindowService>(window.get()), nullptr);
+    }
+    ~PageFixture() {
+        delete page; // the page goes before the controller, the window and the store
+        desktop.reset();
+        window.reset();
+        if (store) {
+            lumo::waitFor(store->close());
+        }
+    }
+
+    // Builds and shows the page, which starts it; waits until both start-ups have ended.
+    bool open(int width = 1100, int height = 720) {
+        GlassTheme::light().apply(window.get());
+        page = new LibraryPage(*store, StorageLocation(dir.path()), *desktop, false);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new GlassBackdrop(page));
+        window->resize(width, height);
+        window->show();
+        return QTest::qWaitFor([this] {
+            return page->started() && page->servicesReady() && page->desktopReady();
+        });
+    }
+};
+
+} // namespace lumo::test

@@ -1,0 +1,179 @@
+// Renders Lumo's main window over a prepared history and saves the screens as PNG files:
+//   lumo_screenshot_tour <output directory>
+// Runs on a real display (scripts/screenshots starts a private one); honours QT_SCALE_FACTOR.
+
+#include "app/core/async.h"
+#include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/widget_window_service.h"
+#include "app/extensions/extension_controller.h"
+#include "app/library/ui/clipboard_page.h"
+#include "app/library/ui/library_page.h"
+#include "app/startup/ui/tessaly.h"
+#include "app/store/clip_store.h"
+#include "channel/desktop_channel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The host's side of the channel: every call succeeds.
+class QuietChannel : public lumo::DesktopChannel {
+public:
+    using DesktopChannel::DesktopChannel;
+    void call(const QString&, const QVariant&, Responder respond) override {
+        respond(lumo::ChannelReply::success());
+    }
+};
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage landscape() {
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 1000);
+    sky.setColorAt(0, QColor(0x7f, 0xa8, 0xf0));
+    sky.setColorAt(0.6, QColor(0xf6, 0xc3, 0xa0));
+    p.fillRect(image.rect(), sky);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xff, 0xe7, 0xa8));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(1150, 420), 120, 120);
+    p.setBrush(QColor(0x4d, 0x5f, 0x8f));
+    p.drawPolygon(QPolygonF({QPointF(0, 1000), QPointF(380, 520), QPointF(760, 1000)}));
+    p.setBrush(QColor(0x36, 0x45, 0x6e));
+    p.drawPolygon(QPolygonF({QPointF(420, 1000), QPointF(980, 460), QPointF(1600, 1000)}));
+    return image;
+}
+
+QImage chart() {
+    QImage image(1200, 800, QImage::Format_RGB32);
+    image.fill(QColor(0xfb, 0xfb, 0xff));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QList<QColor> colours{QColor(0x67, 0x54, 0xc8), QColor(0x3f, 0xb6, 0x8f),
+                                QColor(0xf0, 0x8a, 0x4b)};
+    for (int i = 0; i < 9; ++i) {
+        p.setBrush(colours[i % 3]);
+        p.setPen(Qt::NoPen);
+        const int h = 120 + (i * 173) % 480;
+        p.drawRoundedRect(QRectF(90 + i * 120, 700 - h, 70, h), 12, 12);
+    }
+    return image;
+}
+
+QImage interfaceShot() {
+    QImage image(1440, 900, QImage::Format_RGB32);
+    image.fill(QColor(0x1f, 0x23, 0x33));
+    QPainter p(&image);
+    p.fillRect(QRect(0, 0, 1440, 56), QColor(0x2b, 0x30, 0x45));
+    p.fillRect(QRect(0, 56, 260, 844), QColor(0x25, 0x29, 0x3b));
+    for (int i = 0; i < 12; ++i) {
+        p.fillRect(QRect(300, 100 + i * 60, 200 + (i * 97) % 800, 22),
+                   QColor(0x8c, 0x9b, 0xd8, 120 + (i * 11) % 100));
+    }
+    return image;
+}
+
+void prepareHistory(lumo::ClipStore& store) {
+    const QStringList texts{
+        u"周五 15:00 产品评审会，议题：新版剪贴板体验、快捷栏交互、图片缩略图性能。"_s,
+        u"https://www.example.com/docs/getting-started"_s,
+        u"const auto task = store.list(false, query);\nco_await task;"_s,
+        u"感谢你的耐心等待！订单已发货，预计明天下午送达，请注意查收。"_s,
+        u"https://github.com/example/lumo/releases"_s,
+        u"会议纪要：\n1. 首页改版下周上线\n2. 截图插件需要重新签名\n3. 搜索响应目标 30 ms 以内\n4. 内存占用控制在 90 MiB\n5. 周报改为每周四提交\n6. 下一次评审在月底"_s,
+        u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua."_s,
+        u"上海市浦东新区世纪大道 100 号 12 楼"_s,
+        u"mailto:hello@example.com"_s,
+        u"快捷键 Ctrl+Shift+V 打开底部快捷栏，回车即可粘贴。"_s,
+        u"SELECT id, kind, text FROM clips WHERE deleted = 0 ORDER BY updated_at DESC;"_s,
+        u"明天记得带上笔记本电脑和转换头。"_s,
+    };
+    const QList<QImage> images{landscape(), chart(), interfaceShot()};
+    QStringList ids;
+    int image = 0;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i % 4 == 1 && image < images.size()) {
+            ids << lumo::waitFor(store.save(png(images[image++]), std::nullopt));
+        }
+        ids << lumo::waitFor(store.save(std::nullopt, texts[i]));
+    }
+    for (int at : {1, 4, 9}) {
+        lumo::waitFor(store.modify(ids[ids.size() - 1 - at], false, true));
+    }
+}
+
+bool save(QWidget* window, const QString& path) {
+    QTest::qWait(400); // thumbnails and the first refreshes arrive
+    const bool ok = window->grab().save(path, "PNG");
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: lumo_screenshot_tour <output directory>\n", stderr);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    QTemporaryDir data;
+    auto store = lumo::waitFor(lumo::ClipStore::open(data.filePath(u"tessaly.sqlite"_s)));
+    prepareHistory(*store);
+
+    QuietChannel channel;
+    QWidget window;
+    window.setWindowTitle(u"Lumo"_s);
+    window.resize(1100, 720);
+    auto* controller = new lumo::DesktopController(
+        *store, channel, std::make_unique<lumo::WidgetWindowService>(&window), nullptr);
+    auto* root = new lumo::Tessaly(std::move(store), lumo::StorageLocation(data.path()), controller,
+                                   false, &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return 1;
+    }
+    lumo::LibraryPage& page = root->page();
+    if (!QTest::qWaitFor([&] { return page.started() && page.servicesReady(); }, 5000)) {
+        std::fputs("the library page did not start\n", stderr);
+        return 1;
+    }
+
+    bool ok = save(&window, out + u"/home.png"_s);
+    page.selectSection(u"clipboard"_s);
+    ok = save(&window, out + u"/clipboard-wide.png"_s) && ok;
+    window.resize(560, 760);
+    ok = save(&window, out + u"/clipboard-narrow.png"_s) && ok;
+    window.resize(1100, 720);
+    if (auto* clipboard = page.clipboardPage()) {
+        clipboard->searchField()->setText(u"没有这样的内容"_s);
+    }
+    ok = save(&window, out + u"/clipboard-no-match.png"_s) && ok;
+    page.selectSection(u"plugins"_s);
+    ok = save(&window, out + u"/extensions.png"_s) && ok;
+    return ok ? 0 : 1;
+}
