@@ -8,6 +8,10 @@ QString lumoExecutable() {
     return QString::fromUtf8(LUMO_EXECUTABLE);
 }
 
+QString clipboardOwnerExecutable() {
+    return QString::fromUtf8(LUMO_CLIPBOARD_OWNER);
+}
+
 QString sourcePath(const QString& relative) {
     return QDir(qEnvironmentVariable("LUMO_SOURCE_DIR")).filePath(relative);
 }

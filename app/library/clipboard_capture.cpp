@@ -1,0 +1,288 @@
+#include "app/library/clipboard_capture.h"
+
+#include "app/core/errors.h"
+#include "app/store/clip.h"
+#include "app/store/clip_store.h"
+#include "app/store/text_kind.h"
+
+#include <QClipboard>
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+
+namespace {
+
+const QString kNothingToSave = u"剪贴板中没有可保存的文本或图片"_s;
+const QString kTooLarge = u"单条内容暂限 20 MB"_s;
+const QString kSavedLocally = u"已保存到本机"_s;
+const QString kCaptureFailed = u"暂时无法读取剪贴板或保存内容，请重试。"_s;
+const QString kPurgeFailed = u"自动清理暂未完成，请检查存储权限。"_s;
+const QString kPauseNotSaved = u"无法保存设置"_s;
+
+struct Fingerprinted {
+    bool tooLarge = false;
+    QString fingerprint;
+};
+
+// Size check, kind and fingerprint exactly as the store computes them. Runs on a pool thread:
+// a 20 MB text takes tens of milliseconds to encode and hash.
+Fingerprinted fingerprintOf(const std::optional<QByteArray>& image,
+                            const std::optional<QString>& text) {
+    if (image) {
+        if (image->size() > ClipboardCapture::kMaxItemBytes) {
+            return {true, {}};
+        }
+        return {false, ClipStore::fingerprint(u"image"_s, *image)};
+    }
+    const QByteArray utf8 = text->toUtf8();
+    if (utf8.size() > ClipboardCapture::kMaxItemBytes) {
+        return {true, {}};
+    }
+    return {false, ClipStore::fingerprint(textKind(*text), utf8)};
+}
+
+} // namespace
+
+ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hooks hooks,
+                                   QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clipboard(clipboard)
+    , m_reader(clipboard)
+    , m_hooks(std::move(hooks)) {
+    m_poll.setInterval(kPollInterval);
+    m_purge.setInterval(kPurgeInterval);
+    connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
+    connect(&m_purge, &QTimer::timeout, this, [this] { purgeTick(); });
+    connect(m_clipboard, &QClipboard::changed, this,
+            [this](QClipboard::Mode mode) { onClipboardChanged(mode); });
+}
+
+ClipboardCapture::~ClipboardCapture() = default;
+
+Task<> ClipboardCapture::start() {
+    QPointer<ClipboardCapture> self(this);
+    auto reading = m_store.paused();
+    const bool storedPaused = co_await reading;
+    if (!self) {
+        co_return;
+    }
+    setPaused(storedPaused);
+    if (m_hooks.refresh) {
+        auto refreshing = m_hooks.refresh();
+        co_await refreshing;
+        if (!self) {
+            co_return;
+        }
+    }
+    m_purge.start();
+    m_poll.start();
+}
+
+bool ClipboardCapture::featureEnabled() const {
+    return !m_hooks.enabled || m_hooks.enabled();
+}
+
+Task<> ClipboardCapture::capture(bool manual) {
+    if (!featureEnabled() || m_capturing || (!manual && m_paused)) {
+        co_return;
+    }
+    // The clipboard still holds what the last concluded read saw: an automatic read would come
+    // to the same conclusion, so it is skipped.
+    if (!manual && m_concludedAt == m_changes) {
+        co_return;
+    }
+    QPointer<ClipboardCapture> self(this);
+    setCapturing(true);
+    const quint64 changesAtRead = m_changes;
+    try {
+        auto reading = m_reader.read();
+        ClipboardContent content = co_await reading;
+        if (!self) {
+            co_return;
+        }
+        const bool empty = !content.image && (!content.text || content.text->isEmpty());
+        if (content.secret || empty) {
+            if (!content.secret && manual) {
+                Q_EMIT message(kNothingToSave);
+            }
+            m_concludedAt = changesAtRead;
+            setCapturing(false);
+            co_return;
+        }
+
+        auto hashing = QtConcurrent::run(&fingerprintOf, content.image, content.text);
+        const Fingerprinted found = co_await hashing;
+        if (!self) {
+            co_return;
+        }
+        if (found.tooLarge) {
+            if (manual) {
+                Q_EMIT message(kTooLarge);
+            }
+            m_concludedAt = changesAtRead;
+            setCapturing(false);
+            co_return;
+        }
+        if (!manual) {
+            if (m_paused) {
+                // Paused while the clipboard was being read; not a conclusion.
+                setCapturing(false);
+                co_return;
+            }
+            if (m_lastFingerprint == found.fingerprint) {
+                m_concludedAt = changesAtRead;
+                setCapturing(false);
+                co_return;
+            }
+        }
+
+        std::optional<QString> text;
+        if (!content.image) {
+            text = std::move(content.text);
+        }
+        auto saving = m_store.save(content.image, std::move(text));
+        const QString id = co_await saving;
+        if (!self) {
+            co_return;
+        }
+        if (m_hooks.recordUsage) {
+            [](std::function<Task<>()> record) -> Task<> {
+                try {
+                    auto recording = record();
+                    co_await recording;
+                } catch (...) {
+                    // Usage counting must never disturb capture.
+                }
+            }(m_hooks.recordUsage);
+        }
+        m_lastFingerprint = id;
+        m_concludedAt = changesAtRead;
+        setStatusLine(QString());
+        Q_EMIT saved(id);
+        if (m_hooks.refresh) {
+            auto refreshing = m_hooks.refresh();
+            co_await refreshing;
+            if (!self) {
+                co_return;
+            }
+        }
+        if (manual) {
+            Q_EMIT message(kSavedLocally);
+        }
+    } catch (...) {
+        if (!self) {
+            co_return;
+        }
+        setStatusLine(kCaptureFailed);
+    }
+    setCapturing(false);
+}
+
+void ClipboardCapture::setCapturing(bool value) {
+    if (m_capturing == value) {
+        return;
+    }
+    m_capturing = value;
+    Q_EMIT capturingChanged(value);
+    if (!value && m_changedWhileCapturing) {
+        m_changedWhileCapturing = false;
+        QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
+    }
+}
+
+void ClipboardCapture::setStatusLine(const QString& text) {
+    m_statusLine = text;
+    Q_EMIT statusLineChanged(text);
+}
+
+void ClipboardCapture::onClipboardChanged(int mode) {
+    if (mode != QClipboard::Clipboard) {
+        return;
+    }
+    ++m_changes;
+    // Our own writes are copies of stored clips whose fingerprint the page remembered; they wait
+    // for the poll. Another program's copy is captured at once, after the toolkit has finished
+    // handling the notification.
+    if (m_clipboard->ownsClipboard() || !m_poll.isActive()) {
+        return;
+    }
+    if (m_capturing) {
+        m_changedWhileCapturing = true;
+        return;
+    }
+    QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
+}
+
+void ClipboardCapture::onPollTick() {
+    // Not awaited: ticks never queue behind a slow capture, they return while it runs.
+    capture(false);
+}
+
+Task<> ClipboardCapture::purgeTick() {
+    QPointer<ClipboardCapture> self(this);
+    try {
+        auto purging = m_store.purgeExpired();
+        const int purged = co_await purging;
+        if (!self) {
+            co_return;
+        }
+        if (purged > 0 && m_hooks.refresh) {
+            auto refreshing = m_hooks.refresh();
+            co_await refreshing;
+        }
+    } catch (...) {
+        if (self) {
+            setStatusLine(kPurgeFailed);
+        }
+    }
+}
+
+Task<> ClipboardCapture::togglePause() {
+    QPointer<ClipboardCapture> self(this);
+    const bool next = !m_paused;
+    try {
+        auto writing = m_store.setPaused(next);
+        co_await writing;
+    } catch (...) {
+        throw FormatError(kPauseNotSaved);
+    }
+    if (self) {
+        setPaused(next);
+    }
+}
+
+void ClipboardCapture::setPaused(bool paused) {
+    if (m_paused == paused) {
+        return;
+    }
+    m_paused = paused;
+    Q_EMIT pausedChanged(paused);
+}
+
+Task<> ClipboardCapture::stop() {
+    QPointer<ClipboardCapture> self(this);
+    m_poll.stop();
+    m_purge.stop();
+    setPaused(true);
+    while (self && self->m_capturing) {
+        auto waiting = QCoro::sleepFor(kStopCheckInterval);
+        co_await waiting;
+    }
+}
+
+void ClipboardCapture::rememberFingerprint(QString id) {
+    m_lastFingerprint = std::move(id);
+}
+
+void ClipboardCapture::copyToClipboard(const Clip& clip) {
+    m_reader.write(clip);
+    rememberFingerprint(clip.id);
+}
+
+} // namespace lumo

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/core/async.h"
+#include "app/library/clipboard_reader.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QClipboard;
+
+namespace lumo {
+
+class ClipStore;
+struct Clip;
+
+// Records what is copied on the machine into the store. Owned by the library page, which feeds
+// its notices into the page's status line and transient messages.
+//
+// Automatic capture runs on a 1-second poll and, in addition, at once when the toolkit reports
+// that another program changed the clipboard. A tick reads the clipboard only when it changed
+// since the last read that came to a conclusion (content saved, equal to the last fingerprint,
+// empty, too large or secret), so an idle Lumo transfers nothing; the first tick after start()
+// always reads. Content marked secret by a password manager is skipped silently and its
+// fingerprint is not remembered.
+//
+// Use from the page:
+//   capture = new ClipboardCapture(store, QGuiApplication::clipboard(), hooks, page);
+//   connect(capture, &ClipboardCapture::message, page, &LibraryPage::message);
+//   connect(capture, &ClipboardCapture::statusLineChanged, page, ...);   // empty = clear it
+//   co_await capture->start();          // main start-up step 1; throws on failure
+//   "收集" button       -> capture->capture(true)   (never throws)
+//   pause button       -> capture->togglePause()   (FormatError "无法保存设置")
+//   settings switch    -> capture->setPaused(value)
+//   copy a clip back   -> capture->copyToClipboard(clip)
+//   a screenshot saved -> capture->rememberFingerprint(id)
+//   before quit        -> after disposing the quick bar and flushing the note: co_await capture->stop()
+// Destroying the object cancels both timers.
+class ClipboardCapture : public QObject {
+    Q_OBJECT
+public:
+    // One item may be at most 20 MB: encoded image bytes, or the UTF-8 bytes of a text.
+    static constexpr qsizetype kMaxItemBytes = 20'971'520;
+    static constexpr std::chrono::milliseconds kPollInterval{1000};
+    static constexpr std::chrono::milliseconds kPurgeInterval{60'000};
+    static constexpr std::chrono::milliseconds kStopCheckInterval{20};
+
+    // Links to objects the page owns. Each may be left empty.
+    struct Hooks {
+        // Whether the clipboard feature is enabled (ExtensionController::enabled("clipboard")).
+        // Empty: always enabled.
+        std::function<bool()> enabled;
+        // The page's list refresh, awaited after a save and after a purge that removed clips.
+        std::function<Task<>()> refresh;
+        // Counts one use of the clipboard feature after each save; started, not awaited, and
+        // its failure ignored.
+        std::function<Task<>()> recordUsage;
+    };
+
+    ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hooks hooks,
+                     QObject* parent = nullptr);
+    ~ClipboardCapture() override;
+
+    // Reads the stored pause flag, refreshes the list once, then starts the purge timer and the
+    // poll timer. Fails when the store fails; the page then shows its start-up status line.
+    Task<> start();
+
+    // One capture (automatic when manual is false). Never fails: problems become messages and
+    // status lines. Returns at once while another capture runs, while the clipboard feature is
+    // disabled, and for an automatic call while paused.
+    Task<> capture(bool manual = false);
+
+    // Writes the negated pause flag to the store; on success the flag changes here too. Fails
+    // with the FormatError "无法保存设置" and keeps the flag otherwise.
+    Task<> togglePause();
+    // Takes a pause flag that was already stored elsewhere (the clipboard settings view).
+    void setPaused(bool paused);
+
+    // The stop sequence for quitting: cancels both timers, pauses automatic capture (not stored)
+    // and finishes once a running capture has finished.
+    Task<> stop();
+
+    // Content the program put on the clipboard or saved itself, so the next tick does not save
+    // it again.
+    void rememberFingerprint(QString id);
+    // Puts a loaded clip on the clipboard and remembers its id as the last fingerprint.
+    void copyToClipboard(const Clip& clip);
+
+    bool paused() const { return m_paused; }
+    bool capturing() const { return m_capturing; }
+    bool running() const { return m_poll.isActive(); }
+    const std::optional<QString>& lastFingerprint() const { return m_lastFingerprint; }
+    // The last status line capture asked for; empty when cleared.
+    const QString& statusLine() const { return m_statusLine; }
+
+Q_SIGNALS:
+    // A short transient notice for the user.
+    void message(const QString& text);
+    // The page's status line: a problem to show, or empty after a successful capture.
+    void statusLineChanged(const QString& text);
+    void pausedChanged(bool paused);
+    void capturingChanged(bool capturing);
+    // The store accepted a captured item with this id.
+    void saved(const QString& id);
+
+private:
+    void onClipboardChanged(int mode);
+    void onPollTick();
+    Task<> purgeTick();
+    void setCapturing(bool value);
+    void setStatusLine(const QString& text);
+    bool featureEnabled() const;
+
+    ClipStore& m_store;
+    QClipboard* m_clipboard;
+    ClipboardReader m_reader;
+    Hooks m_hooks;
+    QTimer m_poll;
+    QTimer m_purge;
+
+    bool m_paused = true; // until start() has read the stored flag
+    bool m_capturing = false;
+    std::optional<QString> m_lastFingerprint;
+    QString m_statusLine;
+
+    // Clipboard changes seen so far, and the count at the start of the last read that came to a
+    // conclusion. Equal counts mean the clipboard still holds what that read saw.
+    quint64 m_changes = 0;
+    std::optional<quint64> m_concludedAt;
+    // Another program changed the clipboard while a capture ran: capture again when it ends.
+    bool m_changedWhileCapturing = false;
+};
+
+} // namespace lumo

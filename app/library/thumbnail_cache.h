@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/core/async.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace lumo {
+
+class ClipStore;
+struct Clip;
+
+// The result of one thumbnail request: pending until the cache made it, then PNG bytes,
+// nothing (the clip is gone or was evicted before its turn), or an error.
+class PendingThumbnail : public QObject {
+    Q_OBJECT
+public:
+    explicit PendingThumbnail(QString key);
+
+    const QString& key() const { return m_key; }
+    bool isFinished() const { return m_finished; }
+    // Finished with an error (the image could not be decoded or encoded).
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+    // The thumbnail's PNG bytes; nothing while pending, on failure and for a gone clip.
+    const std::optional<QByteArray>& bytes() const { return m_bytes; }
+
+    void finish(std::optional<QByteArray> bytes);
+    void fail(QString error);
+
+Q_SIGNALS:
+    // Emitted once, when the result is known.
+    void finished();
+
+private:
+    QString m_key;
+    bool m_finished = false;
+    std::optional<QByteArray> m_bytes;
+    QString m_error;
+};
+
+// Thumbnails of image clips, made on demand from the stored bytes and kept for the 48 most
+// recently asked-for clips. One thumbnail is made at a time, under the cache's own lock; the
+// image is decoded directly at its target size on a pool thread. A request that drops out of
+// the cache before its turn is skipped.
+class ThumbnailCache : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCapacity = 48;
+    static constexpr int kMaxWidth = 512;
+    static constexpr int kMaxHeight = 384;
+
+    explicit ThumbnailCache(ClipStore& store, QObject* parent = nullptr);
+    ~ThumbnailCache() override;
+
+    // Returns at once. The same clip (id and updatedAt) gives the same pending result while it
+    // stays in the cache.
+    std::shared_ptr<PendingThumbnail> get(const Clip& clip);
+    // Drops every entry; work that has not started yet is skipped.
+    void clear();
+    int size() const { return static_cast<int>(m_entries.size()); }
+    bool contains(const QString& key) const { return m_index.contains(key); }
+
+    // Thumbnail size for an image of the given size: fits 512 × 384, keeps the aspect ratio,
+    // never enlarges, at least 1 × 1.
+    static QSize targetSize(QSize imageSize);
+    static QString keyOf(const Clip& clip);
+
+Q_SIGNALS:
+    // A thumbnail was decoded and encoded (for diagnostics and tests).
+    void made(const QString& key);
+
+private:
+    using Entry = std::shared_ptr<PendingThumbnail>;
+    Task<> make(Entry entry);
+    bool holds(const Entry& entry) const;
+
+    ClipStore& m_store;
+    // Shared with running work, so a request finishing after the cache was destroyed can still
+    // release the lock and let the queued ones end.
+    std::shared_ptr<AsyncMutex> m_lock = std::make_shared<AsyncMutex>();
+    std::list<Entry> m_entries; // least recently used first
+    QHash<QString, std::list<Entry>::iterator> m_index;
+};
+
+} // namespace lumo
