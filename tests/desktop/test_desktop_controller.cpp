@@ -970,7 +970,8 @@ private Q_SLOTS:
         // A capture is running: the stop sequence waits for it, and it still writes.
         f.controller->setBeforeQuitCallback([&stops, &captureSaved, store]() -> Task<> {
             ++stops;
-            co_await QCoro::sleepFor(60ms);
+            auto capturing = QCoro::sleepFor(60ms);
+            co_await capturing;
             auto saving = store->save(std::nullopt, u"last copy"_s);
             co_await saving;
             captureSaved = true;
