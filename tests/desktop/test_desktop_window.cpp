@@ -38,7 +38,8 @@ public:
     bool ok() const { return xcb_connection_has_error(m_connection) == 0; }
 
     xcb_atom_t atom(const char* name) {
-        auto cookie = xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+        auto cookie =
+            xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(m_connection, cookie, nullptr), &std::free);
         return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
@@ -149,10 +150,10 @@ class TestDesktopWindow : public QObject {
     // The main window is the large one of the process's windows titled "Lumo". A window that was
     // never shown has no X window yet.
     bool findMainWindow() {
-        const QStringList ids = xdotool({u"search"_s, u"--pid"_s,
-                                         QString::number(m_lumo->processId()), u"--name"_s,
-                                         u"^Lumo$"_s})
-                                    .split(u'\n', Qt::SkipEmptyParts);
+        const QStringList ids =
+            xdotool({u"search"_s, u"--pid"_s, QString::number(m_lumo->processId()), u"--name"_s,
+                     u"^Lumo$"_s})
+                .split(u'\n', Qt::SkipEmptyParts);
         for (const QString& id : ids) {
             const auto window = static_cast<xcb_window_t>(id.toULong());
             if (m_display->width(window) >= 400) {
@@ -166,8 +167,8 @@ class TestDesktopWindow : public QObject {
     // The tray host's panel holds an embedded icon.
     bool trayIconShown() {
         const QString panel = xdotool({u"search"_s, u"--classname"_s, u"^panel$"_s});
-        return !panel.isEmpty() &&
-               m_display->childCount(static_cast<xcb_window_t>(panel.section(u'\n', 0, 0).toULong())) > 0;
+        return !panel.isEmpty() && m_display->childCount(static_cast<xcb_window_t>(
+                                       panel.section(u'\n', 0, 0).toULong())) > 0;
     }
 
     // Clicks the icon in the tray host's panel (the only icon there).
@@ -212,8 +213,7 @@ class TestDesktopWindow : public QObject {
         // The database is complete: no journal left behind, the check passes, the clip is there.
         QVERIFY(!QFile::exists(databasePath() + u"-journal"_s));
         SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
-        QCOMPARE(QString::fromStdString(db.execAndGet("PRAGMA quick_check").getString()),
-                 u"ok"_s);
+        QCOMPARE(QString::fromStdString(db.execAndGet("PRAGMA quick_check").getString()), u"ok"_s);
         auto store = lumo::waitFor(lumo::ClipStore::open(databasePath()));
         const auto clips = lumo::waitFor(store->list());
         QCOMPARE(clips.size(), 1);

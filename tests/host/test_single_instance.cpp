@@ -32,14 +32,28 @@ class TestSingleInstance : public QObject {
         return m_processes.back().get();
     }
 
-    // Titles of the visible top-level windows of a process, through xdotool.
+    // Whether the process shows its main window, through xdotool. The tray icon is a small
+    // visible window of the process with the same title; the main window is the large one.
     static bool hasVisibleWindow(QProcess* process) {
         QProcess xdotool;
         xdotool.start(u"xdotool"_s,
                       {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
                        QString::number(process->processId()), u"--name"_s, u"^Lumo$"_s});
         xdotool.waitForFinished();
-        return !xdotool.readAllStandardOutput().trimmed().isEmpty();
+        const auto ids =
+            QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            QProcess geometry;
+            geometry.start(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, id.trimmed()});
+            geometry.waitForFinished();
+            for (const QString& line :
+                 QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+                if (line.startsWith(u"WIDTH="_s) && line.mid(6).toInt() >= 200) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     // The first instance is ready once its lock and socket exist and its window is up.

@@ -47,8 +47,7 @@ void SystemTray::setUp(const QString& tooltip, const QList<TrayMenuItem>& items)
             [this](QSystemTrayIcon::ActivationReason reason) {
                 // Every left button down counts; Qt names the second of two quick ones a
                 // double click.
-                if (reason == QSystemTrayIcon::Trigger ||
-                    reason == QSystemTrayIcon::DoubleClick) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     Q_EMIT pressed();
                 }
             });
