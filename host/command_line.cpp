@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include <QStringDecoder>
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -14,6 +16,16 @@ CommandLine CommandLine::parse(const QStringList& full) {
                    tail.contains(u"--quick-bar-window"_s);
     result.hidden = tail.contains(u"--hidden"_s);
     return result;
+}
+
+QStringList CommandLine::fromArgv(int argc, const char* const* argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString argument = decoder(QByteArrayView(argv[i]));
+        arguments.append(decoder.hasError() ? QString() : argument);
+    }
+    return arguments;
 }
 
 } // namespace lumo

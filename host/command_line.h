@@ -12,6 +12,11 @@ struct CommandLine {
     bool hidden = false;          // "--hidden" anywhere after the program path
 
     static CommandLine parse(const QStringList& fullCommandLine);
+
+    // The command line exactly as the process received it, program path first. Read it before
+    // QApplication exists: Qt removes its own switches ("-style x", "-reverse", ...) from argv.
+    // An argument that is not valid UTF-8 becomes an empty string; the count stays.
+    static QStringList fromArgv(int argc, const char* const* argv);
 };
 
 } // namespace lumo

@@ -1,33 +1,11 @@
 #include "host/host_channel.h"
 
-#include "host/host_window.h"
-#include "host/platform/system_clock.h"
-
-using namespace Qt::StringLiterals;
+#include "channel/channel_names.h"
 
 namespace lumo {
 
-HostChannel::HostChannel(HostWindow& window, QObject* parent)
-    : DesktopChannel(parent)
-    , m_window(window) {
-    addMethod(u"systemUptimeMillis"_s, [](const QVariant&, Responder respond) {
-        respond(ChannelReply::success(QVariant::fromValue<qint64>(platform::systemUptimeMillis())));
-    });
-    addMethod(u"showWindow"_s, [this](const QVariant&, Responder respond) {
-        m_window.showAndRaise();
-        respond(ChannelReply::success());
-    });
-    addMethod(u"hideWindow"_s, [this](const QVariant&, Responder respond) {
-        m_window.hide();
-        respond(ChannelReply::success());
-    });
-    addMethod(u"setCloseHandling"_s, [this](const QVariant&, Responder respond) {
-        m_window.enableCloseHandling();
-        respond(ChannelReply::success());
-    });
-}
-
 void HostChannel::addMethod(const QString& method, Handler handler) {
+    Q_ASSERT(!m_methods.contains(method));
     m_methods.insert(method, std::move(handler));
 }
 
@@ -43,5 +21,30 @@ void HostChannel::call(const QString& method, const QVariant& argument, Responde
 void HostChannel::sendEvent(const QString& name, const QVariant& argument) {
     Q_EMIT eventReceived(name, argument);
 }
+
+ChannelReply HostChannel::invalidArgs(const QString& message) {
+    return ChannelReply::error(channel::error::kInvalidArgs, message);
+}
+
+namespace arg {
+bool isBool(const QVariant& value) {
+    return value.typeId() == QMetaType::Bool;
+}
+bool isInt32(const QVariant& value) {
+    return value.typeId() == QMetaType::Int;
+}
+bool isString(const QVariant& value) {
+    return value.typeId() == QMetaType::QString;
+}
+bool isBytes(const QVariant& value) {
+    return value.typeId() == QMetaType::QByteArray;
+}
+bool isList(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantList;
+}
+bool isMap(const QVariant& value) {
+    return value.typeId() == QMetaType::QVariantMap;
+}
+} // namespace arg
 
 } // namespace lumo

@@ -8,28 +8,41 @@
 
 namespace lumo {
 
-class HostWindow;
-
-// The host's side of the desktop channel: validates each call's argument and answers it, exactly
-// once. Unknown methods get the not-implemented reply.
+// The host's side of the desktop channel: a table of methods, each answering exactly once, and
+// the way out for events. It knows no service; services register their methods on it.
 class HostChannel : public DesktopChannel {
     Q_OBJECT
 public:
+    // Validates the argument and answers through respond, now or later on this object's thread.
     using Handler = std::function<void(const QVariant& argument, Responder respond)>;
 
-    HostChannel(HostWindow& window, QObject* parent = nullptr);
+    using DesktopChannel::DesktopChannel;
 
     void call(const QString& method, const QVariant& argument, Responder respond) override;
 
-    // Sends an event to the application; no reply.
+    // Sends an event to the application; no reply. Call it on this object's thread only.
     void sendEvent(const QString& name, const QVariant& argument = {});
 
-    // Services of other parts of the host add their methods here.
     void addMethod(const QString& method, Handler handler);
+    // Drops every method (the services are going); later calls are not implemented.
+    void clearMethods() { m_methods.clear(); }
+
+    // Shorthands for the usual replies.
+    static ChannelReply invalidArgs(const QString& message);
 
 private:
-    HostWindow& m_window;
     QHash<QString, Handler> m_methods;
 };
+
+// Readers of the argument types the host insists on; each tells the exact channel type apart
+// (an int32 is not an int64, a string is not bytes).
+namespace arg {
+bool isBool(const QVariant& value);
+bool isInt32(const QVariant& value);
+bool isString(const QVariant& value);
+bool isBytes(const QVariant& value);
+bool isList(const QVariant& value);
+bool isMap(const QVariant& value);
+} // namespace arg
 
 } // namespace lumo

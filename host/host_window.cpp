@@ -1,15 +1,12 @@
 #include "host/host_window.h"
 
-#include "host/host_channel.h"
-
 #include <QCloseEvent>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
 
-HostWindow::HostWindow()
-    : m_channel(new HostChannel(*this, this)) {
+HostWindow::HostWindow() {
     setWindowTitle(u"Lumo"_s);
     setGeometry(kX, kY, kWidth, kHeight);
 }
@@ -26,15 +23,10 @@ void HostWindow::showAndRaise() {
     activateWindow();
 }
 
-void HostWindow::handleShowRequest() {
-    showAndRaise();
-    m_channel->sendEvent(u"show"_s);
-}
-
 void HostWindow::closeEvent(QCloseEvent* event) {
     if (m_closeHandling) {
         event->ignore();
-        m_channel->sendEvent(u"close"_s);
+        Q_EMIT closeRequested();
         return;
     }
     QWidget::closeEvent(event);
@@ -43,9 +35,9 @@ void HostWindow::closeEvent(QCloseEvent* event) {
 void HostWindow::changeEvent(QEvent* event) {
     if (m_closeHandling) {
         if (event->type() == QEvent::WindowStateChange && isMinimized()) {
-            m_channel->sendEvent(u"minimize"_s);
+            Q_EMIT minimized();
         } else if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-            m_channel->sendEvent(u"blur"_s);
+            Q_EMIT deactivated();
         }
     }
     QWidget::changeEvent(event);

@@ -4,10 +4,9 @@
 
 namespace lumo {
 
-class HostChannel;
-
-// The one top-level window of every process. It owns the desktop channel and turns the window's
-// own happenings into channel events while close handling is on.
+// The one top-level window of every process ("Lumo", 1280 × 720 at (10, 10)). It knows nothing of
+// the channel: while close handling is on it reports closing, minimising and losing focus through
+// its signals, and the window service turns them into events.
 class HostWindow : public QWidget {
     Q_OBJECT
 public:
@@ -19,23 +18,23 @@ public:
     HostWindow();
     ~HostWindow() override;
 
-    HostChannel& channel() const { return *m_channel; }
-
     bool closeHandling() const { return m_closeHandling; }
-    // On for the rest of the process's life: closing, minimising and losing focus become events.
+    // On for the rest of the process's life: closing is refused and reported instead.
     void enableCloseHandling() { m_closeHandling = true; }
 
     // Minimised: restore; otherwise show. Then bring the window to the front.
     void showAndRaise();
-    // A later instance asked this one to show itself.
-    void handleShowRequest();
+
+Q_SIGNALS:
+    void closeRequested();
+    void minimized();
+    void deactivated();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    HostChannel* m_channel;
     bool m_closeHandling = false;
 };
 

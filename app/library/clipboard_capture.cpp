@@ -57,6 +57,9 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     , m_hooks(std::move(hooks)) {
     m_poll.setInterval(kPollInterval);
     m_purge.setInterval(kPurgeInterval);
+    // Both on whole seconds: the purge then fires in the same wake-up as a poll.
+    m_poll.setTimerType(Qt::VeryCoarseTimer);
+    m_purge.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(&m_purge, &QTimer::timeout, this, [this] { purgeTick(); });
     connect(m_clipboard, &QClipboard::changed, this,
@@ -106,12 +109,17 @@ Task<> ClipboardCapture::capture(bool manual) {
         if (!self) {
             co_return;
         }
-        const bool empty = !content.image && (!content.text || content.text->isEmpty());
-        if (content.secret || empty) {
-            if (!content.secret && manual) {
+        if (content.secret) {
+            m_concludedAt = changesAtRead;
+            setCapturing(false);
+            co_return;
+        }
+        if (!content.image && (!content.text || content.text->isEmpty())) {
+            // Not a conclusion: an owner that did not answer in time also reads as empty, and
+            // reading the formats of an unchanged clipboard again transfers nothing.
+            if (manual) {
                 Q_EMIT message(kNothingToSave);
             }
-            m_concludedAt = changesAtRead;
             setCapturing(false);
             co_return;
         }

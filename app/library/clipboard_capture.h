@@ -24,8 +24,8 @@ struct Clip;
 // Automatic capture runs on a 1-second poll and, in addition, at once when the toolkit reports
 // that another program changed the clipboard. A tick reads the clipboard only when it changed
 // since the last read that came to a conclusion (content saved, equal to the last fingerprint,
-// empty, too large or secret), so an idle Lumo transfers nothing; the first tick after start()
-// always reads. Content marked secret by a password manager is skipped silently and its
+// too large or secret), so an idle Lumo transfers nothing; the first tick after start() always
+// reads. Content marked secret by a password manager is skipped silently and its
 // fingerprint is not remembered.
 //
 // Use from the page:
@@ -87,7 +87,9 @@ public:
     // Content the program put on the clipboard or saved itself, so the next tick does not save
     // it again.
     void rememberFingerprint(QString id);
-    // Puts a loaded clip on the clipboard and remembers its id as the last fingerprint.
+    // Puts a loaded clip (ClipStore::load, with its image bytes) on the clipboard and remembers
+    // its id as the last fingerprint. An image clip without bytes fails with a StateError and
+    // changes nothing.
     void copyToClipboard(const Clip& clip);
 
     bool paused() const { return m_paused; }

@@ -103,7 +103,11 @@ Task<ClipboardContent> ClipboardReader::read() {
 
 void ClipboardReader::write(const Clip& clip) {
     auto mime = std::make_unique<QMimeData>();
-    if (clip.kind == u"image"_s && clip.image) {
+    if (clip.kind == u"image"_s) {
+        if (!clip.image || clip.image->isEmpty()) {
+            // A list result carries no bytes; writing its text "图片" would be wrong content.
+            throw StateError(u"image clip without its bytes"_s);
+        }
         mime->setData(kPngFormat, *clip.image);
     } else {
         mime->setText(clip.text);

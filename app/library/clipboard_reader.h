@@ -42,7 +42,8 @@ public:
     Task<ClipboardContent> read();
 
     // Puts a clip on the clipboard: a text or link as plain text, an image as its stored bytes
-    // under "image/png", so that reading it back gives the clip's fingerprint again.
+    // under "image/png", so that reading it back gives the clip's fingerprint again. An image
+    // clip without bytes (a list result) fails with a StateError and changes nothing.
     void write(const Clip& clip);
 
     // Encodes an image as PNG with fixed settings: the same pixels always give the same bytes.

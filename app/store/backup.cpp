@@ -1,10 +1,13 @@
 #include "app/store/backup.h"
 
+#include "app/core/atomic_file.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
 #include "app/store/backup_reader.h"
+#include "app/store/clip_rows.h"
 #include "app/store/clip_store.h"
+#include "app/store/expiry.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -15,10 +18,7 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 namespace {
 
-std::string columnString(const SQLite::Column& column) {
-    return std::string(static_cast<const char*>(column.getBlob()),
-                       static_cast<std::size_t>(column.getBytes()));
-}
+using rows::columnString;
 
 Json readClips(SQLite::Database& db) {
     Json clips = Json::array();
@@ -101,21 +101,13 @@ void mergeClip(SQLite::Database& db, const BackupContent::Clip& clip, qint64 now
     write.bind(1, clip.id);
     write.bind(2, clip.kind);
     write.bind(3, clip.text);
-    if (clip.image) {
-        write.bind(4, clip.image->constData(), static_cast<int>(clip.image->size()));
-    } else {
-        write.bind(4);
-    }
+    rows::bindBytes(write, 4, clip.image);
     write.bind(5, favorite ? 1 : 0);
     write.bind(6, static_cast<int64_t>(updatedAt));
     write.bind(7, static_cast<int64_t>(revision));
     write.bind(8, static_cast<int64_t>(lastUsedAt));
     write.exec();
-    SQLite::Statement journal(
-        db, "INSERT INTO changes (clip_id, operation, created_at) VALUES (?, 'upsert', ?)");
-    journal.bind(1, clip.id);
-    journal.bind(2, static_cast<int64_t>(now));
-    journal.exec();
+    rows::appendChange(db, clip.id, "upsert", now);
 }
 
 void mergeNote(SQLite::Database& db, const BackupContent::Note& note, qint64 now) {
@@ -164,14 +156,13 @@ void mergeNote(SQLite::Database& db, const BackupContent::Note& note, qint64 now
 } // namespace
 
 Task<QByteArray> exportBackup(ClipStore& store) {
-    auto purging = store.purgeExpired();
+    // Only the handle is used after an await: the store may be gone by then.
+    const StoreHandle handle = store.handle();
+    auto purging = handle.exclusive(
+        [](SQLite::Database& db) { return expiry::purgeExpired(db, Clock::nowMillis()); });
     co_await purging;
-    auto pending = store.exclusive([](SQLite::Database& db) {
-        const qint64 raw =
-            db.execAndGet("SELECT COALESCE(SUM(length(CAST(text AS BLOB)) + "
-                          "COALESCE(length(image), 0)), 0) FROM clips WHERE deleted = 0")
-                .getInt64();
-        if (raw > backup::kMaxRawBytes) {
+    auto pending = handle.exclusive([](SQLite::Database& db) {
+        if (rows::liveTotals(db).bytes > backup::kMaxRawBytes) {
             throw FormatError(u"备份原始内容暂限 128 MB"_s);
         }
         Json document = Json::object();
@@ -192,6 +183,7 @@ Task<QByteArray> exportBackup(ClipStore& store) {
 }
 
 Task<int> importBackup(ClipStore& store, QByteArray bytes) {
+    const StoreHandle handle = store.handle();
     // Checking decodes and hashes up to 256 MB, so it runs on a thread of its own, before the
     // store's lock is taken; nothing is written unless every check passed.
     WorkerThread checker(u"BackupCheck"_s);
@@ -199,7 +191,7 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
     auto checking = checker.run(std::move(check));
     BackupContent checked = co_await checking;
     auto content = std::make_shared<const BackupContent>(std::move(checked));
-    auto pending = store.exclusive([content](SQLite::Database& db) {
+    auto pending = handle.exclusive([content](SQLite::Database& db) {
         const qint64 now = Clock::nowMillis();
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const BackupContent::Clip& clip : content->clips) {
@@ -212,6 +204,11 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
         return static_cast<int>(content->clips.size() + content->notes.size());
     });
     co_return co_await pending;
+}
+
+void writeBackupFile(const QString& path, const QByteArray& bytes) {
+    // Written private (0600) and atomically.
+    writeFileAtomically(path, bytes);
 }
 
 } // namespace lumo

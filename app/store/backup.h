@@ -3,6 +3,7 @@
 #include "app/core/async.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace lumo {
 
@@ -15,5 +16,8 @@ Task<QByteArray> exportBackup(ClipStore& store);
 // Merges a backup document into the store and returns the number of distinct clips plus distinct
 // notes in it. The whole document is checked first: a refused document changes nothing.
 Task<int> importBackup(ClipStore& store, QByteArray bytes);
+
+// Writes a backup document to path atomically, readable by the user only (0600).
+void writeBackupFile(const QString& path, const QByteArray& bytes);
 
 } // namespace lumo

@@ -2,7 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/json.h"
-#include "app/store/clip_store.h"
+#include "app/store/clip_rows.h"
 #include "app/store/text_kind.h"
 
 #include <QString>
@@ -102,7 +102,7 @@ void readClips(const Json& entries, BackupContent& content, qint64& total) {
         // The kind in the file is only checked; the stored kind comes from the content, as in save.
         const QString storedKind = image ? u"image"_s : textKind(QString::fromStdString(*text));
         const std::string id =
-            ClipStore::fingerprint(storedKind, image ? *image : QByteArray::fromStdString(*text))
+            rows::fingerprint(storedKind, image ? *image : QByteArray::fromStdString(*text))
                 .toStdString();
         const auto [it, inserted] = byId.try_emplace(id, content.clips.size());
         if (inserted) {

@@ -16,6 +16,10 @@ struct Clip {
     bool favorite = false;
     qint64 updatedAt = 0;
     qint64 lastUsedAt = 0; // 0 = never used
+    // In list results a long text is cut after ClipStore::kListTextBytes bytes (at a character
+    // boundary), which is more than any screen shows; load gives the whole text. Clips with equal
+    // ids have equal content, so comparing lists by id keeps its meaning.
+    bool textTruncated = false;
 
     friend bool operator==(const Clip&, const Clip&) = default;
 };

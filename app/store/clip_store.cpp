@@ -6,44 +6,42 @@
 #include "app/store/expiry.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
+#include "app/store/search_index.h"
 #include "app/store/text_kind.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
-#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
-#include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
+
+using rows::appendChange;
+using rows::bindBytes;
+using rows::columnBytes;
+using rows::columnText;
+using rows::readSetting;
+using rows::utf8;
+using rows::writeSetting;
+
 namespace {
 
-const QString kImageText = u"图片"_s;
+Q_LOGGING_CATEGORY(lcStore, "lumo.store")
 
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
+// Columns of a listed clip and the history order. The text is not among them: it is read
+// through incremental I/O, only as far as a list carries it. Ties in the order fall to the rowid,
+// as they do along the clips_order index, so every way of listing gives the same sequence.
+constexpr const char* kListColumns = "SELECT id, kind, rowid, NULL, favorite, updated_at, "
+                                     "last_used_at FROM ";
+constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?";
 
-QString columnText(const SQLite::Column& column) {
-    return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
-}
-
-std::optional<QByteArray> columnBytes(const SQLite::Column& column) {
-    if (column.isNull()) {
-        return std::nullopt;
-    }
-    return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
-}
-
-void bindBytes(SQLite::Statement& statement, int index, const std::optional<QByteArray>& bytes) {
-    if (bytes) {
-        statement.bind(index, bytes->constData(), static_cast<int>(bytes->size()));
-    } else {
-        statement.bind(index);
-    }
-}
+// How many of the most recent clips a search reads before it asks the index.
+constexpr int kSearchWindow = 3000;
 
 // Columns: id, kind, text, image, favorite, updated_at, last_used_at.
 Clip clipFromRow(SQLite::Statement& row) {
@@ -58,92 +56,232 @@ Clip clipFromRow(SQLite::Statement& row) {
     return clip;
 }
 
-void appendChange(SQLite::Database& db, const std::string& id, const char* operation, qint64 now) {
-    SQLite::Statement journal(
-        db, "INSERT INTO changes (clip_id, operation, created_at) VALUES (?, ?, ?)");
-    journal.bind(1, id);
-    journal.bind(2, operation);
-    journal.bind(3, static_cast<int64_t>(now));
-    journal.exec();
-}
-
-std::optional<QString> readSetting(SQLite::Database& db, const char* key) {
-    SQLite::Statement query(db, "SELECT value FROM settings WHERE key = ?");
-    query.bind(1, key);
-    if (!query.executeStep()) {
-        return std::nullopt;
+// The first kListTextBytes bytes of a clip's text, cut at a character boundary, without reading
+// the rest of a long text from the file.
+QString textStart(SQLite::Database& db, qint64 rowid, bool& truncated) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db.getHandle(), "main", "clips", "text", rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        throw SQLite::Exception(db.getHandle());
     }
-    return columnText(query.getColumn(0));
+    const int size = sqlite3_blob_bytes(blob);
+    int length = std::min(size, ClipStore::kListTextBytes);
+    QByteArray bytes(length, Qt::Uninitialized);
+    const int read = sqlite3_blob_read(blob, bytes.data(), length, 0);
+    sqlite3_blob_close(blob);
+    if (read != SQLITE_OK) {
+        throw SQLite::Exception(db.getHandle(), read);
+    }
+    truncated = length < size;
+    if (truncated) {
+        // Drop a character whose bytes were cut: back to its lead byte.
+        int lead = length - 1;
+        while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
+            --lead;
+        }
+        const unsigned char first = static_cast<unsigned char>(bytes[lead]);
+        const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+        if (lead + needed > length) {
+            length = lead;
+        }
+        bytes.truncate(length);
+    }
+    return QString::fromUtf8(bytes);
 }
 
-void writeSetting(SQLite::Database& db, const std::string& key, const std::string& value) {
-    SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
-    insert.bind(1, key);
-    insert.bind(2, value);
-    insert.exec();
+// Rows of kListColumns.
+QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
+    QList<Clip> clips;
+    while (select.executeStep()) {
+        Clip clip;
+        clip.id = columnText(select.getColumn(0));
+        clip.kind = columnText(select.getColumn(1));
+        clip.text = textStart(db, select.getColumn(2).getInt64(), clip.textTruncated);
+        clip.favorite = select.getColumn(4).getInt64() == 1;
+        clip.updatedAt = select.getColumn(5).getInt64();
+        clip.lastUsedAt = select.getColumn(6).isNull() ? 0 : select.getColumn(6).getInt64();
+        clips.append(std::move(clip));
+    }
+    return clips;
+}
+
+// The plain query: every live text is read and searched. Every text contains the empty query,
+// so without one no text is read at all.
+QList<Clip> scanClips(SQLite::Database& db, bool favorites, const std::string& query) {
+    SQLite::Statement select(db, std::string(kListColumns) +
+                                     "clips WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND "
+                                     "(? = '' OR instr(lower(text), lower(?)) > 0)" +
+                                     kListOrder);
+    select.bind(1, favorites ? 1 : 0);
+    select.bind(2, query);
+    select.bind(3, query);
+    select.bind(4, ClipStore::kListLimit);
+    return readClips(db, select);
+}
+
+// The clips a listing draws from, once the index objects exist: live clips, or live favourites
+// along their own index.
+std::string listedSet(bool favorites) {
+    return favorites ? "clips INDEXED BY clips_favorites WHERE favorite = 1 AND deleted = 0"
+                     : "clips WHERE deleted = 0";
+}
+
+// The search among the kSearchWindow most recent clips of the set. Exact when it finds a full
+// list or the set has no more clips; otherwise nothing. The window is bounded by the order key
+// and rowid of its last clip, so that the search walks only its part of the order index.
+std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
+                                        const std::string& query) {
+    SQLite::Statement edge(db, "SELECT MAX(updated_at, last_used_at), rowid FROM " +
+                                   listedSet(favorites) +
+                                   " ORDER BY MAX(updated_at, last_used_at) DESC, rowid "
+                                   "LIMIT 1 OFFSET ?");
+    edge.bind(1, kSearchWindow - 1);
+    const bool whole = !edge.executeStep();
+    const qint64 key = whole ? std::numeric_limits<qint64>::min() : edge.getColumn(0).getInt64();
+    const qint64 row = whole ? std::numeric_limits<qint64>::max() : edge.getColumn(1).getInt64();
+    edge.reset();
+    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
+                                     " AND MAX(updated_at, last_used_at) >= ? AND "
+                                     "(MAX(updated_at, last_used_at) > ? OR rowid <= ?) AND "
+                                     "instr(lower(text), lower(?)) > 0" +
+                                     kListOrder);
+    select.bind(1, static_cast<int64_t>(key));
+    select.bind(2, static_cast<int64_t>(key));
+    select.bind(3, static_cast<int64_t>(row));
+    select.bind(4, query);
+    select.bind(5, ClipStore::kListLimit);
+    QList<Clip> clips = readClips(db, select);
+    if (whole || clips.size() == ClipStore::kListLimit) {
+        return clips;
+    }
+    return std::nullopt;
+}
+
+// The same rows through the index: it names a superset of the matching clips, and the plain
+// condition decides, so the result is the scan's.
+QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string& query,
+                         const std::string& match) {
+    SQLite::Statement select(
+        db, std::string(kListColumns) + listedSet(favorites) +
+                " AND rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?) AND "
+                "instr(lower(text), lower(?)) > 0" +
+                kListOrder);
+    select.bind(1, match);
+    select.bind(2, query);
+    select.bind(3, ClipStore::kListLimit);
+    return readClips(db, select);
+}
+
+// What the next step of index upkeep does.
+enum class Upkeep { Check, Rebuild, Fill };
+
+void maintainSearchIndex(StoreWorker& worker, Upkeep step);
+
+// Queues one step of index upkeep behind the work already asked for, so that user operations
+// wait at most one step (about 20 ms) for it.
+void scheduleSearchIndex(StoreWorker& worker, Upkeep step) {
+    worker.submit(
+        {[&worker, step] { maintainSearchIndex(worker, step); }, [](std::exception_ptr) {}});
+}
+
+void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
+    if (!worker.hasConnection()) {
+        return;
+    }
+    try {
+        SQLite::Database& db = worker.connection();
+        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
+            return;
+        }
+        if (!searchIndex::fillStep(db, 20)) {
+            scheduleSearchIndex(worker, Upkeep::Fill);
+        }
+    } catch (const std::exception& error) {
+        // Searches keep scanning; the next open tries again.
+        qCWarning(lcStore, "search index upkeep failed: %s", error.what());
+    }
+}
+
+QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) {
+    SQLite::Database& db = worker.connection();
+    const std::string query = utf8(text);
+    if (favorites && query.empty() && searchIndex::isComplete(db)) {
+        SQLite::Statement select(db, std::string(kListColumns) + listedSet(true) + kListOrder);
+        select.bind(1, ClipStore::kListLimit);
+        return readClips(db, select);
+    }
+    if (!query.empty() && searchIndex::isComplete(db)) {
+        SQLite::Statement lower(db, "SELECT lower(?)");
+        lower.bind(1, query);
+        lower.executeStep();
+        const std::string lowered = lower.getColumn(0).getString();
+        try {
+            // Common queries fill the list from the most recent clips at once; the index pays off
+            // for the others.
+            std::optional<QList<Clip>> recent = searchWindow(db, favorites, query);
+            if (recent) {
+                return *std::move(recent);
+            }
+            const std::optional<std::string> match = searchIndex::matchExpression(db, lowered);
+            if (match && match->empty()) {
+                return {};
+            }
+            if (match) {
+                return indexedClips(db, favorites, query, *match);
+            }
+        } catch (const SQLite::Exception& error) {
+            // A damaged index must not cost a search: scan, and repair it behind this call.
+            qCWarning(lcStore, "search index unusable, scanning: %s", error.what());
+            scheduleSearchIndex(worker, Upkeep::Rebuild);
+        }
+    }
+    return scanClips(db, favorites, query);
 }
 
 } // namespace
 
-ClipStore::ClipStore(QString path)
-    : m_path(std::move(path))
-    , m_worker(u"ClipStore"_s) {}
+ClipStore::ClipStore(StoreHandle handle)
+    : m_handle(std::move(handle)) {}
 
-ClipStore::~ClipStore() = default;
+ClipStore::~ClipStore() {
+    m_handle.worker().shutDown();
+}
 
 Task<std::unique_ptr<ClipStore>> ClipStore::open(QString path) {
-    std::unique_ptr<ClipStore> store(new ClipStore(path));
-    ClipStore* raw = store.get();
-    auto opening = raw->m_worker.run([raw] {
-        auto db = schema::openConnection(raw->m_path);
+    std::unique_ptr<ClipStore> store(new ClipStore(StoreHandle(StoreWorker::start(path))));
+    auto opening = store->m_handle.onWorker([path](StoreWorker& worker) {
+        auto db = schema::openConnection(path);
         expiry::purgeExpired(*db, Clock::nowMillis());
-        raw->m_db = std::move(db);
+        worker.setConnection(std::move(db));
+        scheduleSearchIndex(worker, Upkeep::Check);
     });
     co_await opening;
     co_return store;
 }
 
-SQLite::Database& ClipStore::connection() {
-    if (!m_db) {
-        throw StateError(u"数据库已关闭"_s);
-    }
-    return *m_db;
-}
-
 bool ClipStore::isRetentionOption(int days) {
-    return std::find(kRetentionOptions.begin(), kRetentionOptions.end(), days) !=
-           kRetentionOptions.end();
+    return rows::isRetentionOption(days);
 }
 
 // Every task below is stored in a variable before it is awaited: GCC 12 destroys the arguments of
 // a coroutine called inside a co_await expression twice (its bug 99576).
 
 Task<std::optional<QString>> ClipStore::setting(QString key) {
-    auto pending = exclusive([key](SQLite::Database& db) -> std::optional<QString> {
-        const std::string name = utf8(key);
-        return readSetting(db, name.c_str());
-    });
-    co_return co_await pending;
+    return exclusive([key](SQLite::Database& db) { return readSetting(db, utf8(key)); });
 }
 
 Task<> ClipStore::setSetting(QString key, QString value) {
-    auto pending =
-        exclusive([key, value](SQLite::Database& db) { writeSetting(db, utf8(key), utf8(value)); });
-    co_await pending;
+    return exclusive(
+        [key, value](SQLite::Database& db) { writeSetting(db, utf8(key), utf8(value)); });
 }
 
 Task<> ClipStore::close() {
-    auto guard = co_await m_lock.lock();
-    auto closing = m_worker.run([this] { m_db.reset(); });
+    auto closing = m_handle.onWorker([](StoreWorker& worker) { worker.takeConnection().reset(); });
     co_await closing;
 }
 
 QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(kind.toUtf8());
-    hash.addData(QByteArrayView(":"));
-    hash.addData(content);
-    return QString::fromLatin1(hash.result().toHex());
+    return rows::fingerprint(kind, content);
 }
 
 Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QString> text) {
@@ -152,7 +290,7 @@ Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QSt
         // Hashing a large image happens here, on the worker, not on the caller's thread.
         const QString kind = image ? u"image"_s : textKind(text.value_or(QString()));
         const QString id = fingerprint(kind, image ? *image : text.value_or(QString()).toUtf8());
-        const std::string storedText = utf8(text.value_or(kImageText));
+        const std::string storedText = utf8(text.value_or(QString::fromUtf16(rows::kImageText)));
         const std::string key = utf8(id);
         const qint64 now = Clock::nowMillis();
 
@@ -187,22 +325,25 @@ Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QSt
 }
 
 Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
-    auto pending = exclusive([favorites, query](SQLite::Database& db) {
-        SQLite::Statement select(
-            db,
-            "SELECT id, kind, text, NULL, favorite, updated_at, last_used_at FROM clips "
-            "WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND instr(lower(text), lower(?)) > 0 "
-            "ORDER BY MAX(updated_at, last_used_at) DESC LIMIT ?");
-        select.bind(1, favorites ? 1 : 0);
-        select.bind(2, utf8(query));
-        select.bind(3, kListLimit);
-        QList<Clip> clips;
-        while (select.executeStep()) {
-            clips.append(clipFromRow(select));
+    return m_handle.onWorker(
+        [favorites, query](StoreWorker& worker) { return listClips(worker, favorites, query); });
+}
+
+Task<QStringList> ClipStore::matchingIds(QStringList ids, QString query) {
+    return exclusive([ids, query](SQLite::Database& db) {
+        SQLite::Statement select(db, "SELECT 1 FROM clips WHERE id = ? AND deleted = 0 AND "
+                                     "instr(lower(text), lower(?)) > 0");
+        QStringList matching;
+        for (const QString& id : ids) {
+            select.bind(1, utf8(id));
+            select.bind(2, utf8(query));
+            if (select.executeStep()) {
+                matching.append(id);
+            }
+            select.reset();
         }
-        return clips;
+        return matching;
     });
-    co_return co_await pending;
 }
 
 Task<std::optional<Clip>> ClipStore::load(QString id) {
@@ -237,8 +378,10 @@ Task<> ClipStore::touch(QString id) {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         qint64 latest = 0;
         {
-            SQLite::Statement query(db, "SELECT MAX(MAX(updated_at, last_used_at)) AS latest "
-                                        "FROM clips WHERE deleted = 0");
+            // The first entry of the clips_order index, not a walk over all of it.
+            SQLite::Statement query(db, "SELECT MAX(updated_at, last_used_at) AS latest FROM clips "
+                                        "WHERE deleted = 0 ORDER BY MAX(updated_at, last_used_at) "
+                                        "DESC LIMIT 1");
             if (query.executeStep() && !query.getColumn(0).isNull()) {
                 latest = query.getColumn(0).getInt64();
             }
@@ -270,17 +413,18 @@ Task<> ClipStore::modify(QString id, bool remove, std::optional<bool> favorite) 
             update.bind(1, *favorite ? 1 : 0);
             update.bind(2, key);
             update.exec();
+            if (remove) {
+                SQLite::Statement wipe(db, "UPDATE clips SET text = '', image = NULL WHERE id = ?");
+                wipe.bind(1, key);
+                wipe.exec();
+            }
+        } else if (remove) {
+            rows::tombstone(db, key, false);
         } else {
             SQLite::Statement update(
-                db, "UPDATE clips SET deleted = ?, revision = revision + 1 WHERE id = ?");
-            update.bind(1, remove ? 1 : 0);
-            update.bind(2, key);
+                db, "UPDATE clips SET deleted = 0, revision = revision + 1 WHERE id = ?");
+            update.bind(1, key);
             update.exec();
-        }
-        if (remove) {
-            SQLite::Statement wipe(db, "UPDATE clips SET text = '', image = NULL WHERE id = ?");
-            wipe.bind(1, key);
-            wipe.exec();
         }
         appendChange(db, key, remove ? "delete" : "upsert", now);
         transaction.commit();
@@ -301,7 +445,7 @@ Task<> ClipStore::setPaused(bool value) {
 }
 
 Task<int> ClipStore::retentionDays() {
-    auto pending = exclusive([](SQLite::Database& db) { return expiry::storedRetentionDays(db); });
+    auto pending = exclusive([](SQLite::Database& db) { return rows::storedRetentionDays(db); });
     co_return co_await pending;
 }
 
@@ -323,62 +467,79 @@ Task<int> ClipStore::purgeExpired() {
 }
 
 Task<ClipboardUsage> ClipStore::usage() {
-    auto pending =
-        exclusive([this](SQLite::Database& db) { return storage::clipUsage(db, m_path); });
-    co_return co_await pending;
+    return m_handle.onWorker(
+        [](StoreWorker& worker) { return storage::clipUsage(worker.connection(), worker.path()); });
 }
 
 Task<ClearPreview> ClipStore::previewClear(int days, bool includeFavorites) {
-    auto pending = exclusive([this, days, includeFavorites](SQLite::Database& db) {
-        return storage::previewClear(db, m_path, days, includeFavorites);
+    return m_handle.onWorker([days, includeFavorites](StoreWorker& worker) {
+        return storage::previewClear(worker.connection(), worker.path(), days, includeFavorites);
     });
-    co_return co_await pending;
 }
 
 Task<ClearResult> ClipStore::clearPreview(ClearPreview preview) {
-    auto pending = exclusive([this, preview = std::move(preview)](SQLite::Database& db) {
-        return storage::clearPreview(db, m_path, preview);
+    return m_handle.onWorker([preview = std::move(preview)](StoreWorker& worker) {
+        return storage::clearPreview(worker.connection(), worker.path(), preview);
     });
-    co_return co_await pending;
 }
 
-Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved) {
-    // The lock is held across every step, including the awaited callbacks, so nothing else of
-    // this process touches the database while it moves.
-    auto guard = co_await m_lock.lock();
-    Relocation relocation(m_path, targetDirectory);
-    if (relocation.isSameFile()) {
+namespace {
+
+Task<> relocateStore(StoreHandle handle, QString targetDirectory,
+                     ClipStore::SavedCallback onSaved) {
+    // The whole move runs in one exclusive stretch of the worker, including the awaited plug-in
+    // copy and callback, so nothing else of this process touches the database while it moves.
+    // Only the handle is used after an await: the store may be gone by then.
+    auto holding = handle.hold();
+    StoreSection section = co_await holding;
+    const QString currentPath = handle.path();
+    auto relocation = std::make_shared<Relocation>(currentPath, targetDirectory);
+    if (relocation->isSameFile()) {
         co_return;
     }
-    relocation.prepareTarget();
+    relocation->prepareTarget();
     std::exception_ptr failure;
     try {
-        if (m_path != u":memory:"_s) {
-            const PluginStorage plugins(QFileInfo(m_path).absolutePath());
-            auto copyingPlugins = plugins.copyPluginsTo(relocation.targetDirectory());
+        if (currentPath != u":memory:"_s) {
+            const PluginStorage plugins(QFileInfo(currentPath).absolutePath());
+            auto copyingPlugins = plugins.copyPluginsTo(relocation->targetDirectory());
             const bool copied = co_await copyingPlugins;
-            relocation.setPluginsCopied(copied);
+            relocation->setPluginsCopied(copied);
         }
-        auto copying = m_worker.run([this, &relocation] {
-            relocation.copyDatabase(connection());
-            relocation.openAndCheckCopy();
+        auto copying = section.run([relocation](StoreWorker& worker) {
+            relocation->copyDatabase(worker.connection());
+            relocation->openAndCheckCopy();
         });
         co_await copying;
         if (onSaved) {
-            auto saving = onSaved(relocation.targetPath());
+            auto saving = onSaved(relocation->targetPath());
             co_await saving;
         }
-        auto switching = m_worker.run([this, &relocation] { m_db = relocation.takeCopy(); });
+        // The old connection is closed here, on the worker.
+        auto switching = section.run([relocation](StoreWorker& worker) {
+            worker.setConnection(relocation->takeCopy());
+            worker.setPath(relocation->targetPath());
+            scheduleSearchIndex(worker, Upkeep::Check);
+        });
         co_await switching;
-        m_path = relocation.targetPath();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        auto rollingBack = m_worker.run([&relocation] { relocation.rollBack(); });
+        auto rollingBack = section.run([relocation](StoreWorker&) { relocation->rollBack(); });
         co_await rollingBack;
         std::rethrow_exception(failure);
     }
+}
+
+} // namespace
+
+Task<> ClipStore::relocate(QString targetDirectory, SavedCallback onSaved) {
+    return relocateStore(m_handle, std::move(targetDirectory), std::move(onSaved));
+}
+
+Task<bool> ClipStore::searchIndexComplete() {
+    return exclusive([](SQLite::Database& db) { return searchIndex::isComplete(db); });
 }
 
 } // namespace lumo

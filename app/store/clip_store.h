@@ -2,11 +2,14 @@
 
 #include "app/core/async.h"
 #include "app/store/clip.h"
+#include "app/store/clip_rows.h"
 #include "app/store/storage_usage.h"
+#include "app/store/store_worker.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -20,21 +23,25 @@ class Database;
 
 namespace lumo {
 
-// The one gateway to the database file. All database work runs on the store's own worker thread
-// under one FIFO lock, one action at a time in the order asked for; callers resume on their own
-// thread, so the GUI thread never waits on SQLite.
+// The one gateway to the database file. All database work runs on the store's own worker thread,
+// one action at a time in the order asked for (the worker's queue is the store's FIFO lock);
+// callers resume on their own thread, so the GUI thread never waits on SQLite. Destroying the
+// store waits for nothing: work that has not started fails with "数据库已关闭", and the worker
+// closes the connection on its own thread after the action it is running.
 class ClipStore {
 public:
-    static constexpr int kSchemaVersion = 3;
-    static constexpr int kListLimit = 500;
-    static constexpr std::array<int, 6> kRetentionOptions = {0, 1, 3, 7, 30, 365};
-    static constexpr qint64 kDayMillis = 86'400'000;
+    static constexpr int kSchemaVersion = rows::kSchemaVersion;
+    static constexpr int kListLimit = rows::kListLimit;
+    static constexpr int kListTextBytes = rows::kListTextBytes;
+    static constexpr std::array<int, 6> kRetentionOptions = rows::kRetentionOptions;
+    static constexpr qint64 kDayMillis = rows::kDayMillis;
 
     // Receives the new database path once the relocated copy passed its check.
     using SavedCallback = std::function<Task<>(QString databasePath)>;
 
     // Opens or creates the database at path (or ":memory:"), creating or upgrading the schema,
-    // then purges expired clips once.
+    // then purges expired clips once. The search index is checked and filled afterwards, in the
+    // background; nothing here waits for it.
     static Task<std::unique_ptr<ClipStore>> open(QString path);
 
     ~ClipStore();
@@ -42,26 +49,24 @@ public:
     ClipStore& operator=(const ClipStore&) = delete;
 
     // The current database path; it changes when relocate succeeds.
-    const QString& path() const { return m_path; }
+    QString path() const { return m_handle.path(); }
 
-    // Waits for the store's lock, runs action(SQLite::Database&) on the worker and releases the
-    // lock when the action finished or failed. An action must not call another ClipStore
-    // operation: the lock is not re-entrant.
+    // A handle for code that awaits between store calls: it stays safe to use after the store is
+    // destroyed, and its calls then fail with "数据库已关闭".
+    const StoreHandle& handle() const { return m_handle; }
+
+    // Runs action(SQLite::Database&) on the worker after the work asked for before, and fails
+    // with its exception. An action must not call another ClipStore operation.
     template <typename F>
     auto exclusive(F action) -> Task<std::invoke_result_t<F&, SQLite::Database&>> {
-        auto guard = co_await m_lock.lock();
-        // Named, never temporaries of a co_await expression: GCC 12 destroys such temporaries
-        // twice (its bug 99576), which frees captured data still in use.
-        auto job = [this, action = std::move(action)]() mutable { return action(connection()); };
-        auto running = m_worker.run(std::move(job));
-        co_return co_await running;
+        return m_handle.exclusive(std::move(action));
     }
 
     Task<std::optional<QString>> setting(QString key);
     Task<> setSetting(QString key, QString value);
 
-    // Closes the connection after the work asked for before; later operations fail with a
-    // StateError.
+    // Closes the connection after the work asked for before; later operations fail with
+    // "数据库已关闭".
     Task<> close();
 
     // SHA-256 of the kind, a colon and the content, as 64 lower-case hex digits.
@@ -69,8 +74,13 @@ public:
 
     // Inserts or revives the clip of this content and returns its id.
     Task<QString> save(std::optional<QByteArray> image, std::optional<QString> text);
-    // Up to kListLimit live clips without image bytes, most recently captured or used first.
+    // Up to kListLimit live clips without image bytes, most recently captured or used first,
+    // whose text contains query (ASCII letters in any case). Texts longer than kListTextBytes
+    // come cut (Clip::textTruncated).
     Task<QList<Clip>> list(bool favorites = false, QString query = {});
+    // The ids among ids of live clips whose whole text contains query (ASCII letters in any
+    // case), for filtering listed clips whose text was cut.
+    Task<QStringList> matchingIds(QStringList ids, QString query);
     Task<std::optional<Clip>> load(QString id);
     Task<std::optional<QByteArray>> imageBytes(QString id);
     // Marks a live clip as just used so it sorts first; a FormatError when it is gone.
@@ -91,19 +101,18 @@ public:
 
     // Moves the database, with the plug-in files beside it, to "tessaly.sqlite" in
     // targetDirectory and switches this store to it. On failure the store stays on its old file
-    // and what was copied to the target is removed again.
+    // and what this move created at the target is removed again.
     Task<> relocate(QString targetDirectory, SavedCallback onSaved);
+
+    // Whether searches use the index yet (false while it is being built or repaired).
+    Task<bool> searchIndexComplete();
 
     static bool isRetentionOption(int days);
 
 private:
-    explicit ClipStore(QString path);
-    SQLite::Database& connection();
+    explicit ClipStore(StoreHandle handle);
 
-    QString m_path;
-    std::unique_ptr<SQLite::Database> m_db; // used on the worker thread only
-    AsyncMutex m_lock;
-    WorkerThread m_worker;
+    StoreHandle m_handle;
 };
 
 } // namespace lumo

@@ -8,9 +8,6 @@ class Database;
 
 namespace lumo::expiry {
 
-// The stored "retentionDays" as a number; absent or unreadable gives 0 (keep forever).
-int storedRetentionDays(SQLite::Database& db);
-
 // Tombstones live, non-favourite clips captured at or before now minus the retention period, in
 // one transaction with one "delete" journal row each. Returns the number of clips purged.
 int purgeExpired(SQLite::Database& db, qint64 now);

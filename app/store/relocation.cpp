@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -18,6 +22,36 @@ namespace {
 
 QString normalised(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The identity of the file at path (device and inode), or nothing when there is none.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
+#if defined(Q_OS_UNIX)
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return std::nullopt;
+    }
+    return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
+#else
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return std::pair<quint64, quint64>(0, 0);
+#endif
+}
+
+// Creates the missing directories of path one by one, each readable by the user only.
+bool makePrivateDirectories(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || !makePrivateDirectories(info.absolutePath())) {
+        return false;
+    }
+    return QDir().mkdir(path,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QFileInfo(path).isDir();
 }
 
 } // namespace
@@ -34,7 +68,7 @@ bool Relocation::isSameFile() const {
 }
 
 void Relocation::prepareTarget() {
-    if (!QDir().mkpath(m_targetDirectory)) {
+    if (!makePrivateDirectories(m_targetDirectory)) {
         throw FileSystemError(u"无法创建目标目录"_s, m_targetDirectory);
     }
     if (QFileInfo::exists(m_targetPath)) {
@@ -43,8 +77,10 @@ void Relocation::prepareTarget() {
 }
 
 void Relocation::copyDatabase(SQLite::Database& current) {
-    // prepareTarget found no file here, so whatever exists after this point is ours to remove.
-    m_copyStarted = true;
+    // The copy goes into a file this move creates itself, exclusively and private; "VACUUM INTO"
+    // accepts an empty file. Whatever else appears at the target is never ours to remove.
+    schema::createPrivateFile(m_targetPath);
+    m_createdFile = fileIdentity(m_targetPath);
     SQLite::Statement vacuum(current, "VACUUM INTO ?");
     vacuum.bind(1, m_targetPath.toStdString());
     vacuum.exec();
@@ -64,11 +100,11 @@ std::unique_ptr<SQLite::Database> Relocation::takeCopy() {
 }
 
 void Relocation::rollBack() {
+    // Closing the copy's connection removes its journal; the file goes only while it is still
+    // the one this move created.
     m_copy.reset();
-    if (m_copyStarted) {
-        for (const QString& suffix : {u""_s, u"-journal"_s, u"-wal"_s, u"-shm"_s}) {
-            QFile::remove(m_targetPath + suffix);
-        }
+    if (m_createdFile && fileIdentity(m_targetPath) == m_createdFile) {
+        QFile::remove(m_targetPath);
     }
     if (m_pluginsCopied) {
         QDir(m_targetDirectory + u"/plugins"_s).removeRecursively();

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace SQLite {
 class Database;
@@ -34,7 +36,7 @@ public:
     // Opens the copy like any store file and requires "PRAGMA quick_check" to say "ok".
     void openAndCheckCopy();
     std::unique_ptr<SQLite::Database> takeCopy();
-    // Closes the copy and removes it and any copied plug-in files.
+    // Closes the copy and removes the file this move created and any copied plug-in files.
     void rollBack();
 
 private:
@@ -42,7 +44,7 @@ private:
     QString m_targetDirectory;
     QString m_targetPath;
     bool m_pluginsCopied = false;
-    bool m_copyStarted = false;
+    std::optional<std::pair<quint64, quint64>> m_createdFile; // device and inode
     std::unique_ptr<SQLite::Database> m_copy;
 };
 

@@ -1,9 +1,18 @@
 #include "app/store/schema.h"
 
 #include "app/core/errors.h"
-#include "app/store/clip_store.h"
+#include "app/store/clip_rows.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -94,9 +103,59 @@ void prepareConnection(SQLite::Database& db) {
     db.exec("PRAGMA journal_mode = DELETE");
     // Overwrite deleted content in the file; the setting belongs to the connection.
     db.exec("PRAGMA secure_delete = ON");
+    // A row replaced through the "replace" conflict rule (backup import) fires the delete
+    // triggers too, so the search index drops the old row's entry.
+    db.exec("PRAGMA recursive_triggers = ON");
+}
+
+void createPrivateFile(const QString& path) {
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw FileSystemError(QFileInfo::exists(path)
+                                  ? u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s
+                                  : u"无法创建数据库文件"_s,
+                              path);
+    }
+    // The umask may have taken more than group and others away; the owner keeps read and write.
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!ok) {
+        throw FileSystemError(u"无法设置数据库文件权限"_s, path);
+    }
+#else
+    QFile file(path);
+    if (QFileInfo::exists(path) || !file.open(QIODevice::NewOnly)) {
+        throw FileSystemError(u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s, path);
+    }
+#endif
+}
+
+void tightenFileMode(const QString& path) {
+#if defined(Q_OS_UNIX)
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) == 0 && (info.st_mode & 077) != 0) {
+        if (::chmod(name.constData(), info.st_mode & 0700) != 0) {
+            throw FileSystemError(u"无法设置数据库文件权限"_s, path);
+        }
+    }
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
+    // SQLite gives its journal the mode of the database file, so a private file keeps its
+    // journal private as well.
+    if (path != u":memory:"_s) {
+        if (QFileInfo::exists(path)) {
+            tightenFileMode(path);
+        } else {
+            createPrivateFile(path);
+        }
+    }
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     prepareConnection(*db);
@@ -107,10 +166,10 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
 void createOrUpgrade(SQLite::Database& db) {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     const int version = db.execAndGet("PRAGMA user_version").getInt();
-    if (version == ClipStore::kSchemaVersion) {
+    if (version == rows::kSchemaVersion) {
         return;
     }
-    if (version > ClipStore::kSchemaVersion) {
+    if (version > rows::kSchemaVersion) {
         throw FormatError(u"数据库来自更新版本的 Lumo，请升级后再打开。"_s);
     }
     if (version == 0) {
@@ -129,7 +188,7 @@ void createOrUpgrade(SQLite::Database& db) {
             createNoteTables(db);
         }
     }
-    db.exec("PRAGMA user_version = " + std::to_string(ClipStore::kSchemaVersion));
+    db.exec("PRAGMA user_version = " + std::to_string(rows::kSchemaVersion));
     transaction.commit();
 }
 

@@ -16,6 +16,12 @@ inline constexpr int kBusyTimeoutMs = 30'000;
 // Connection settings every process applies on open: busy time-out, journal mode, secure delete.
 void prepareConnection(SQLite::Database& db);
 
+// Creates path as an empty file readable by the user only (0600 whatever the umask); fails when
+// anything exists there already. On platforms without POSIX modes it only creates the file.
+void createPrivateFile(const QString& path);
+// Takes every permission of group and others away from an existing file.
+void tightenFileMode(const QString& path);
+
 // Opens or creates the file, applies the connection settings and creates or upgrades the schema.
 std::unique_ptr<SQLite::Database> openConnection(const QString& path);
 

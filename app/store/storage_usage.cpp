@@ -2,6 +2,7 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
+#include "app/store/clip_rows.h"
 #include "app/store/clip_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -14,9 +15,10 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 namespace {
 
-constexpr const char* kClipTotals =
-    "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(text AS BLOB)) + "
-    "COALESCE(LENGTH(image), 0)), 0) AS bytes FROM clips WHERE deleted = 0";
+// Count and UTF-8 bytes of title, body and tags, over live notes or over all revisions.
+constexpr const char* kNoteTotals =
+    "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
+    "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes FROM ";
 
 constexpr const char* kCandidates =
     "SELECT id, revision, LENGTH(CAST(text AS BLOB)) + COALESCE(LENGTH(image), 0) AS bytes "
@@ -27,7 +29,7 @@ struct Totals {
     qint64 bytes = 0;
 };
 
-Totals totals(SQLite::Database& db, const char* sql) {
+Totals totals(SQLite::Database& db, const std::string& sql) {
     SQLite::Statement query(db, sql);
     query.executeStep();
     return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
@@ -78,17 +80,13 @@ QString readableBytes(qint64 bytes) {
 }
 
 Task<StorageUsage> StorageUsage::read(ClipStore& store) {
-    auto pending = store.exclusive([](SQLite::Database& db) {
+    // Only the handle is used after the await: the store may be gone by then.
+    const StoreHandle handle = store.handle();
+    auto pending = handle.exclusive([](SQLite::Database& db) {
         StorageUsage result;
-        const Totals clips = totals(db, kClipTotals);
-        const Totals notes =
-            totals(db, "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
-                       "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes "
-                       "FROM notes WHERE deleted = 0");
-        const Totals revisions =
-            totals(db, "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
-                       "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes "
-                       "FROM note_revisions");
+        const rows::LiveTotals clips = rows::liveTotals(db);
+        const Totals notes = totals(db, std::string(kNoteTotals) + "notes WHERE deleted = 0");
+        const Totals revisions = totals(db, std::string(kNoteTotals) + "note_revisions");
         result.clipCount = clips.count;
         result.clipBytes = clips.bytes;
         result.noteCount = notes.count;
@@ -96,25 +94,25 @@ Task<StorageUsage> StorageUsage::read(ClipStore& store) {
         return result;
     });
     StorageUsage usage = co_await pending;
-    usage.databaseBytes = databaseFileBytes(store.path());
+    usage.databaseBytes = databaseFileBytes(handle.path());
     co_return usage;
 }
 
 namespace storage {
 
 ClipboardUsage clipUsage(SQLite::Database& db, const QString& databasePath) {
-    const Totals clips = totals(db, kClipTotals);
+    const rows::LiveTotals clips = rows::liveTotals(db);
     return {clips.count, clips.bytes, databaseFileBytes(databasePath)};
 }
 
 ClearPreview previewClear(SQLite::Database& db, const QString& databasePath, int days,
                           bool includeFavorites) {
-    if (!ClipStore::isRetentionOption(days)) {
+    if (!rows::isRetentionOption(days)) {
         throw FormatError(u"请选择有效的清理范围"_s);
     }
     ClearPreview preview;
     preview.days = days;
-    preview.cutoff = Clock::nowMillis() - days * ClipStore::kDayMillis;
+    preview.cutoff = Clock::nowMillis() - days * rows::kDayMillis;
     preview.includeFavorites = includeFavorites;
     preview.candidates = candidates(db, preview.cutoff, includeFavorites);
     for (const ClearCandidate& candidate : preview.candidates) {
@@ -126,7 +124,7 @@ ClearPreview previewClear(SQLite::Database& db, const QString& databasePath, int
 
 ClearResult clearPreview(SQLite::Database& db, const QString& databasePath,
                          const ClearPreview& preview) {
-    if (!ClipStore::isRetentionOption(preview.days)) {
+    if (!rows::isRetentionOption(preview.days)) {
         throw FormatError(u"清理范围无效"_s);
     }
     if (preview.candidates.isEmpty()) {
@@ -135,25 +133,19 @@ ClearResult clearPreview(SQLite::Database& db, const QString& databasePath,
     }
     const QString changed = u"记录已变化，请重新预览后确认"_s;
     const qint64 now = Clock::nowMillis();
-    const int flag = preview.includeFavorites ? 1 : 0;
     {
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         if (candidates(db, preview.cutoff, preview.includeFavorites) != preview.candidates) {
             throw FormatError(changed);
         }
-        SQLite::Statement journal(
-            db, "INSERT INTO changes (clip_id, operation, created_at) SELECT id, 'delete', ? "
-                "FROM clips WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0)");
-        journal.bind(1, static_cast<int64_t>(now));
-        journal.bind(2, static_cast<int64_t>(preview.cutoff));
-        journal.bind(3, flag);
-        journal.exec();
-        SQLite::Statement tombstone(
-            db, "UPDATE clips SET deleted = 1, text = '', image = NULL, revision = revision + 1 "
-                "WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0)");
-        tombstone.bind(1, static_cast<int64_t>(preview.cutoff));
-        tombstone.bind(2, flag);
-        if (tombstone.exec() != preview.count()) {
+        // The candidates are exactly the preview's, checked above in this transaction.
+        qint64 removed = 0;
+        for (const ClearCandidate& candidate : preview.candidates) {
+            const std::string id = rows::utf8(candidate.id);
+            rows::appendChange(db, id, "delete", now);
+            removed += rows::tombstone(db, id, true);
+        }
+        if (removed != preview.count()) {
             throw FormatError(changed);
         }
         transaction.commit();

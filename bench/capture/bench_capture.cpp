@@ -29,9 +29,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <unistd.h>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipboardCapture;
@@ -105,13 +106,21 @@ QString writePng(const QImage& image, const QString& name) {
 double copyAndWait(const QStringList& arguments) {
     const int before = session->saves;
     session->owner.send(arguments);
-    QDeadlineTimer deadline(30'000);
     qint64 ownedAt = -1;
-    while ((session->saves == before || ownedAt < 0) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
         ownedAt = session->owner.ownedAt();
-    }
+        if (session->saves != before && ownedAt >= 0) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    check.start(2);
+    loop.exec();
     if (session->saves == before || ownedAt < 0) {
+        std::fprintf(stderr, "not captured: saves %d -> %d, owned at %lld\n", before,
+                     session->saves, static_cast<long long>(ownedAt));
         return -1;
     }
     return (session->savedAt - ownedAt) / 1e9;
@@ -130,20 +139,17 @@ qint64 pssKilobytes() {
     return -1;
 }
 
-// CPU ticks of the whole process, and context switches per thread (each one is a wake-up).
+// CPU time of the whole process, and context switches per thread (each one is a wake-up).
 struct Usage {
-    qint64 cpuTicks = 0;
+    qint64 cpuNanos = 0;
     std::map<QString, qint64> switchesByThread;
 };
 
 Usage usageNow() {
     Usage usage;
-    QFile stat(u"/proc/self/stat"_s);
-    if (stat.open(QIODevice::ReadOnly)) {
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        usage.cpuTicks = fields.value(11).toLongLong() + fields.value(12).toLongLong();
-    }
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    usage.cpuNanos = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
     for (const QString& tid : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(u"/proc/self/task/%1/status"_s.arg(tid));
         if (!status.open(QIODevice::ReadOnly)) {
@@ -189,7 +195,17 @@ void measureIdle(benchmark::State& state, const QStringList& content) {
                 ++wakeups; // a pool thread that expired woke up once to end
             }
         }
-        const double cpuSeconds = (after.cpuTicks - before.cpuTicks) / double(sysconf(_SC_CLK_TCK));
+        for (const auto& [tid, switches] : after.switchesByThread) {
+            const auto earlier = before.switchesByThread.find(tid);
+            QFile comm(u"/proc/self/task/%1/comm"_s.arg(tid));
+            comm.open(QIODevice::ReadOnly);
+            std::fprintf(stderr, "  thread %s (%s): %lld wake-ups\n", qPrintable(tid),
+                         comm.readAll().trimmed().constData(),
+                         static_cast<long long>(switches - (earlier == before.switchesByThread.end()
+                                                                ? 0
+                                                                : earlier->second)));
+        }
+        const double cpuSeconds = (after.cpuNanos - before.cpuNanos) / 1e9;
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent_of_core"] = 100.0 * cpuSeconds / elapsed;
         state.counters["wakeups_per_second"] = wakeups / elapsed;
@@ -227,8 +243,11 @@ void BM_MemoryAfterHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAfterHistory)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Each repetition calls the function again: the counters live on, so every copy is new content.
+int copyCount = 0;
+
 void BM_CopyToRowText(benchmark::State& state) {
-    int i = 0;
+    int& i = copyCount;
     for (auto _ : state) {
         const double seconds =
             copyAndWait({u"--text"_s, u"benchmark text %1 · 复制的一段文字"_s.arg(++i)});
@@ -247,9 +266,9 @@ BENCHMARK(BM_CopyToRowText)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CopyToRowPng4k(benchmark::State& state) {
-    const QString first = writePng(screenLike(3840, 2160, 1), u"first-4k.png"_s);
-    const QString second = writePng(screenLike(3840, 2160, 2), u"second-4k.png"_s);
-    int i = 0;
+    static const QString first = writePng(screenLike(3840, 2160, 1), u"first-4k.png"_s);
+    static const QString second = writePng(screenLike(3840, 2160, 2), u"second-4k.png"_s);
+    int& i = copyCount;
     for (auto _ : state) {
         const QString& path = (++i % 2) ? first : second;
         const double seconds = copyAndWait({u"--format"_s, u"image/png"_s, path});

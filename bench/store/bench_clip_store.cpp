@@ -5,6 +5,7 @@
 
 #include "app/core/async.h"
 #include "app/store/clip_store.h"
+#include "app/store/search_index.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -109,24 +110,56 @@ void buildDatabase(const QString& path) {
     transaction.commit();
 }
 
+double millisSince(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+// Fills the search index to the end, one step after the other, and returns the time it took.
+double fillIndex(ClipStore& store) {
+    const auto begin = std::chrono::steady_clock::now();
+    lumo::waitFor(store.exclusive([](SQLite::Database& db) {
+        lumo::searchIndex::prepare(db);
+        while (!lumo::searchIndex::fillStep(db, 20)) {
+        }
+    }));
+    return millisSince(begin);
+}
+
 struct Fixture {
     Fixture() {
         if (!QFile::exists(cachedDatabase())) {
             std::fprintf(stderr, "building %s ...\n", qPrintable(cachedDatabase()));
             buildDatabase(cachedDatabase());
+            // The cached copy is kept without the index, as an older release leaves it.
+            SQLite::Database db(cachedDatabase().toStdString(), SQLite::OPEN_READWRITE);
+            lumo::searchIndex::drop(db);
+            db.exec("VACUUM");
         }
         QFile::remove(workDatabase());
         QFile::copy(cachedDatabase(), workDatabase());
+        const qint64 without = QFileInfo(workDatabase()).size();
         store = lumo::waitFor(ClipStore::open(workDatabase()));
-        std::fprintf(stderr, "database: %lld bytes, %d clips\n", QFileInfo(workDatabase()).size(),
-                     kClips);
+        const double build = fillIndex(*store);
+        std::fprintf(stderr,
+                     "database: %d clips, %.1f MB without the search index, %.1f MB with it; "
+                     "index built in %.0f ms\n",
+                     kClips, double(without) / 1e6, double(QFileInfo(workDatabase()).size()) / 1e6,
+                     build);
     }
     std::unique_ptr<ClipStore> store;
 };
 
-Fixture& fixture() {
-    static Fixture instance;
+std::unique_ptr<Fixture>& fixtureSlot() {
+    static std::unique_ptr<Fixture> instance;
     return instance;
+}
+
+Fixture& fixture() {
+    if (!fixtureSlot()) {
+        fixtureSlot() = std::make_unique<Fixture>();
+    }
+    return *fixtureSlot();
 }
 
 double p95(const std::vector<double>& values) {
@@ -149,14 +182,74 @@ void listQuery(benchmark::State& state, QString query) {
     timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(false, query))); });
 }
 
+void favoritesQuery(benchmark::State& state, QString query) {
+    ClipStore& store = *fixture().store;
+    timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(true, query))); });
+}
+
 void BM_ListEmptyQuery(benchmark::State& state) {
     listQuery(state, QString());
 }
 void BM_ListCommonQuery(benchmark::State& state) {
     listQuery(state, u"report"_s);
 }
+void BM_ListRareQuery(benchmark::State& state) {
+    listQuery(state, u"77777"_s);
+}
 void BM_ListNoMatch(benchmark::State& state) {
     listQuery(state, u"zqxj-nothing"_s);
+}
+void BM_ListOneCharCommon(benchmark::State& state) {
+    listQuery(state, u"r"_s);
+}
+void BM_ListOneCharRare(benchmark::State& state) {
+    listQuery(state, u"/"_s);
+}
+void BM_ListOneCharNoMatch(benchmark::State& state) {
+    listQuery(state, u"Q"_s);
+}
+void BM_ListTwoCharsCommon(benchmark::State& state) {
+    listQuery(state, u"rt"_s);
+}
+void BM_ListTwoCharsRare(benchmark::State& state) {
+    listQuery(state, u"99"_s);
+}
+void BM_ListTwoCharsNoMatch(benchmark::State& state) {
+    listQuery(state, u"zq"_s);
+}
+void BM_ListChinese(benchmark::State& state) {
+    listQuery(state, u"剪贴板"_s);
+}
+void BM_ListChineseNoMatch(benchmark::State& state) {
+    listQuery(state, u"数据数据数据"_s);
+}
+void BM_ListFavoritesEmpty(benchmark::State& state) {
+    favoritesQuery(state, QString());
+}
+void BM_ListFavoritesCommon(benchmark::State& state) {
+    favoritesQuery(state, u"report"_s);
+}
+void BM_ListFavoritesNoMatch(benchmark::State& state) {
+    favoritesQuery(state, u"zqxj-nothing"_s);
+}
+void BM_ListFavoritesOneChar(benchmark::State& state) {
+    favoritesQuery(state, u"Q"_s);
+}
+
+// The library page's and the quick bar's refresh (an empty query) when the newest clips include
+// 50 texts of 5 MB.
+void BM_RefreshWithBigTexts(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    static bool added = false;
+    if (!added) {
+        for (int i = 0; i < 50; ++i) {
+            QByteArray text(5 * 1024 * 1024, 'b');
+            text.prepend("big text " + QByteArray::number(i) + " ");
+            lumo::waitFor(store.save(std::nullopt, QString::fromLatin1(text)));
+        }
+        added = true;
+    }
+    timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(false, QString()))); });
 }
 
 void BM_SaveNewShortText(benchmark::State& state) {
@@ -213,13 +306,28 @@ void BM_Open(benchmark::State& state) {
 
 LUMO_STORE_BENCHMARK(BM_ListEmptyQuery);
 LUMO_STORE_BENCHMARK(BM_ListCommonQuery);
+LUMO_STORE_BENCHMARK(BM_ListRareQuery);
 LUMO_STORE_BENCHMARK(BM_ListNoMatch);
+LUMO_STORE_BENCHMARK(BM_ListOneCharCommon);
+LUMO_STORE_BENCHMARK(BM_ListOneCharRare);
+LUMO_STORE_BENCHMARK(BM_ListOneCharNoMatch);
+LUMO_STORE_BENCHMARK(BM_ListTwoCharsCommon);
+LUMO_STORE_BENCHMARK(BM_ListTwoCharsRare);
+LUMO_STORE_BENCHMARK(BM_ListTwoCharsNoMatch);
+LUMO_STORE_BENCHMARK(BM_ListChinese);
+LUMO_STORE_BENCHMARK(BM_ListChineseNoMatch);
+LUMO_STORE_BENCHMARK(BM_ListFavoritesEmpty);
+LUMO_STORE_BENCHMARK(BM_ListFavoritesCommon);
+LUMO_STORE_BENCHMARK(BM_ListFavoritesNoMatch);
+LUMO_STORE_BENCHMARK(BM_ListFavoritesOneChar);
 LUMO_STORE_BENCHMARK(BM_SaveNewShortText);
 LUMO_STORE_BENCHMARK(BM_SaveRepeatedText);
 LUMO_STORE_BENCHMARK(BM_SaveImage20MB);
 LUMO_STORE_BENCHMARK(BM_Touch);
 LUMO_STORE_BENCHMARK(BM_PurgeNothing);
 LUMO_STORE_BENCHMARK(BM_Open);
+// Last: it adds the big texts to the history.
+LUMO_STORE_BENCHMARK(BM_RefreshWithBigTexts);
 
 } // namespace
 
@@ -228,5 +336,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The store goes while the application object still exists.
+    fixtureSlot().reset();
     return 0;
 }

@@ -30,7 +30,7 @@ struct Fixture {
     std::unique_ptr<lumo::ClipStore> store;
 };
 
-// QCoro's waitFor never returns from a task that throws, so the refusal is caught inside.
+// A refusal is caught inside, so that the run goes on with the next input.
 lumo::Task<> importIgnoringRefusals(lumo::ClipStore& store, QByteArray bytes) {
     try {
         auto importing = lumo::importBackup(store, std::move(bytes));

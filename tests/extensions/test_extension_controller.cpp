@@ -2,7 +2,8 @@
 #include "app/extensions/extension_controller.h"
 #include "app/plugin_storage/plugin_storage.h"
 #include "app/store/clip_store.h"
-#include "tests/extensions/task_result.h"
+#include "tests/support/store_fixture.h"
+#include "tests/support/task_result.h"
 #include "tests/support/test_paths.h"
 
 #include <QDir>
@@ -38,14 +39,12 @@ QString flags(const ExtensionController& controller,
 }
 
 // A database file in its own directory, with the controller on it.
-struct Fixture {
-    QTemporaryDir dir;
+struct Fixture : lumo::test::StoreFixture {
     std::unique_ptr<ClipStore> store;
     std::unique_ptr<ExtensionController> controller;
 
     explicit Fixture(const QString& path = QString()) {
-        store = lumo::waitFor(
-            ClipStore::open(path.isEmpty() ? dir.filePath(u"tessaly.sqlite"_s) : path));
+        store = path.isEmpty() ? open() : lumo::waitFor(ClipStore::open(path));
         controller = std::make_unique<ExtensionController>(*store);
     }
     std::optional<QString> stored(const QString& key = kKey) {

@@ -3,7 +3,8 @@
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
 #include "app/store/clip_store.h"
-#include "tests/extensions/task_result.h"
+#include "tests/support/store_fixture.h"
+#include "tests/support/task_result.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,8 +186,8 @@ private Q_SLOTS:
     }
 
     void dispatchFollowsModuleState() {
-        QTemporaryDir dir;
-        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
+        const lumo::test::StoreFixture files;
+        auto store = files.open();
         lumo::ExtensionController extensions(*store);
         PluginActionRegistry registry(lumo::builtinEnabledCheck(extensions));
         int runs = 0;

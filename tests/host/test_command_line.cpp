@@ -45,6 +45,14 @@ private Q_SLOTS:
         QCOMPARE(parsed.integrationTest, integrationTest);
         QCOMPARE(parsed.arguments, commandLine.mid(1));
     }
+
+    void argvIsTakenAsReceived() {
+        const char* argv[] = {"/opt/lumo", "-style", "x", "-reverse", "\xe6\x96\x87", "a\xff", ""};
+        const QStringList arguments = lumo::CommandLine::fromArgv(7, argv);
+        // Invalid UTF-8 becomes an empty argument; the count stays.
+        QCOMPARE(arguments, (QStringList{u"/opt/lumo"_s, u"-style"_s, u"x"_s, u"-reverse"_s,
+                                         u"文"_s, QString(), QString()}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,10 +1,12 @@
 // Real lumo processes on the test desktop: one main instance per session.
 
 #include "tests/support/test_paths.h"
+#include "tests/support/tray_host.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,25 +34,28 @@ class TestSingleInstance : public QObject {
         return m_processes.back().get();
     }
 
-    // Whether the process shows its main window, through xdotool. The tray icon is a small
-    // visible window of the process with the same title; the main window is the large one.
+    // Whether the process shows its main window (titled "Lumo"; the tray icon's small window
+    // carries the same title), through xdotool.
     static bool hasVisibleWindow(QProcess* process) {
-        QProcess xdotool;
-        xdotool.start(u"xdotool"_s,
-                      {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
-                       QString::number(process->processId()), u"--name"_s, u"^Lumo$"_s});
-        xdotool.waitForFinished();
-        const auto ids =
-            QString::fromUtf8(xdotool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids) {
+        QProcess search;
+        search.start(u"xdotool"_s,
+                     {u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                      QString::number(process->processId()), u"--name"_s, u"^Lumo$"_s});
+        search.waitForFinished();
+        const auto windows = search.readAllStandardOutput().split('\n');
+        for (const QByteArray& window : windows) {
+            if (window.trimmed().isEmpty()) {
+                continue;
+            }
             QProcess geometry;
-            geometry.start(u"xdotool"_s, {u"getwindowgeometry"_s, u"--shell"_s, id.trimmed()});
+            geometry.start(u"xdotool"_s,
+                           {u"getwindowgeometry"_s, QString::fromLatin1(window.trimmed())});
             geometry.waitForFinished();
-            for (const QString& line :
-                 QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
-                if (line.startsWith(u"WIDTH="_s) && line.mid(6).toInt() >= 200) {
-                    return true;
-                }
+            // "Geometry: 1100x720"
+            const QString text = QString::fromLatin1(geometry.readAllStandardOutput());
+            const auto match = QRegularExpression(u"Geometry: (\\d+)x(\\d+)"_s).match(text);
+            if (match.hasMatch() && match.captured(1).toInt() >= 200) {
+                return true;
             }
         }
         return false;
@@ -90,7 +95,10 @@ private Q_SLOTS:
         m_dir.reset();
     }
 
+    // "--hidden" keeps the window hidden only where a tray icon can bring it back.
     void secondInstanceShowsTheFirstAndLeaves() {
+        lumo::test::TrayHost tray;
+        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QTest::qWait(300);
@@ -103,6 +111,8 @@ private Q_SLOTS:
     }
 
     void hiddenSecondInstanceLeavesTheFirstAlone() {
+        lumo::test::TrayHost tray;
+        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QProcess* second = start({u"--hidden"_s});

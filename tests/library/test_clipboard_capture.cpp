@@ -70,6 +70,7 @@ private Q_SLOTS:
     void skipsPasswordManagerSecrets();
     void copyBackIsNotCapturedAgain_data();
     void copyBackIsNotCapturedAgain();
+    void imageWithoutBytesIsNotWritten();
     void idleTicksReadNothing();
     void otherImageFormatsBecomeStablePng();
     void unreadableImageSetsStatusLine();
@@ -340,6 +341,20 @@ void TestClipboardCapture::copyBackIsNotCapturedAgain() {
     } else {
         QCOMPARE(content.text, std::optional<QString>(u"stored text"_s));
     }
+}
+
+void TestClipboardCapture::imageWithoutBytesIsNotWritten() {
+    const QString id = lumo::waitFor(m_store->save(pngOf(sampleImage(20, 20)), std::nullopt));
+    const QList<lumo::Clip> listed = lumo::waitFor(m_store->list());
+    QCOMPARE(listed.size(), 1);
+    startCapture();
+    QVERIFY(own(m_owner, {u"--text"_s, u"kept"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"kept"_s)), 1, 5000);
+    QVERIFY_THROWS_EXCEPTION(lumo::StateError, m_capture->copyToClipboard(listed.first()));
+    QCOMPARE(m_capture->lastFingerprint(), textId(u"kept"_s));
+    QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"kept"_s);
+    QCOMPARE(revisionOf(id), 1);
 }
 
 void TestClipboardCapture::idleTicksReadNothing() {

@@ -1,6 +1,6 @@
 #include "app/core/errors.h"
 #include "app/plugin_storage/plugin_storage.h"
-#include "tests/extensions/task_result.h"
+#include "tests/support/task_result.h"
 
 #include <QCoroTask>
 #include <QDir>

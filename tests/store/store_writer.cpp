@@ -3,16 +3,21 @@
 //     saves, lists and touches clips for the given time; prints "saved <n>" and exits 0, or
 //     prints the first error and exits 1.
 //   store_writer import-loop <database> <clips per import>
-//     prints "ready", then imports backups of that many new clips, one after another, until it
-//     is killed.
+//     prints "ready", then imports backups of that many new clips, one after another, printing
+//     "committed" after each, until it is killed.
 //   store_writer save-clear-loop <database> <clips per round>
 //     prints "ready", then saves that many new clips one by one and clears them all at once,
-//     round after round, until it is killed.
+//     round after round, printing "committed" after each round, until it is killed.
+//   store_writer index <database>
+//     opens the database and lets the store fill its search index, printing "indexed <rowid>"
+//     whenever the filling has moved on, and "complete" at the end.
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
 #include "app/store/backup.h"
 #include "app/store/clip_store.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,6 +46,11 @@ int write(const QString& path, qint64 milliseconds, const QString& tag) {
     return 0;
 }
 
+void committed() {
+    std::printf("committed\n");
+    std::fflush(stdout);
+}
+
 QByteArray backupOf(int round, int count) {
     QByteArray clips;
     for (int i = 0; i < count; ++i) {
@@ -59,6 +69,7 @@ int importLoop(const QString& path, int count) {
     std::fflush(stdout);
     for (int round = 0;; ++round) {
         lumo::waitFor(lumo::importBackup(*store, backupOf(round, count)));
+        committed();
     }
 }
 
@@ -72,6 +83,27 @@ int saveClearLoop(const QString& path, int count) {
         }
         const lumo::ClearPreview preview = lumo::waitFor(store->previewClear(0, true));
         lumo::waitFor(store->clearPreview(preview));
+        committed();
+    }
+}
+
+int index(const QString& path) {
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    qint64 last = -1;
+    for (;;) {
+        // Each call waits behind the filling step queued before it.
+        const qint64 through = lumo::waitFor(store->exclusive([](SQLite::Database& db) {
+            return db.execAndGet("SELECT indexed_through FROM clips_search_state").getInt64();
+        }));
+        if (lumo::waitFor(store->searchIndexComplete())) {
+            std::printf("complete\n");
+            return 0;
+        }
+        if (through != last) {
+            std::printf("indexed %lld\n", through);
+            std::fflush(stdout);
+            last = through;
+        }
     }
 }
 
@@ -89,6 +121,9 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 4 && args[1] == u"save-clear-loop"_s) {
             return saveClearLoop(args[2], args[3].toInt());
+        }
+        if (args.size() == 3 && args[1] == u"index"_s) {
+            return index(args[2]);
         }
     } catch (const std::exception& error) {
         std::printf("error: %s\n", error.what());

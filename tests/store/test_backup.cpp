@@ -2,7 +2,7 @@
 #include "app/core/json.h"
 #include "app/store/backup.h"
 #include "app/store/clip_store.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,20 +81,19 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ClipStore> openStore(const QString& name = u"tessaly.sqlite"_s);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<lumo::test::StoreFixture> m_files;
 };
 
 void TestBackup::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    lumo::Clock::setForTesting(kNow);
+    m_files = std::make_unique<lumo::test::StoreFixture>(kNow);
 }
 
 void TestBackup::cleanup() {
-    lumo::Clock::setForTesting(std::nullopt);
+    m_files.reset();
 }
 
 std::unique_ptr<ClipStore> TestBackup::openStore(const QString& name) {
-    return lumo::waitFor(ClipStore::open(m_dir->filePath(name)));
+    return lumo::waitFor(ClipStore::open(m_files->filePath(name)));
 }
 
 void TestBackup::emptyDatabaseRoundTrip() {

@@ -1,6 +1,7 @@
 #include "app/core/clock.h"
+#include "app/store/backup.h"
 #include "app/store/clip_store.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 #include "tests/support/test_paths.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <vector>
@@ -38,6 +41,9 @@ private Q_SLOTS:
     void refusesNewerSchema();
     void runsExclusiveActionsInCallOrder();
     void failsAfterClose();
+    void destroyingFailsQueuedWork();
+    void handleOutlivesTheStore();
+    void filesArePrivate();
     void settings();
 
     void fingerprintIsSha256OfKindAndContent();
@@ -47,6 +53,8 @@ private Q_SLOTS:
     void lists_data();
     void lists();
     void listIsCappedAndOrderedByLatestUse();
+    void listCarriesTheStartOfLongTexts_data();
+    void listCarriesTheStartOfLongTexts();
     void touchOrdersStrictlyFirst_data();
     void touchOrdersStrictlyFirst();
     void touchOfGoneClipFails();
@@ -59,20 +67,19 @@ private Q_SLOTS:
 private:
     std::unique_ptr<ClipStore> openStore();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<lumo::test::StoreFixture> m_files;
 };
 
 void TestClipStore::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    lumo::Clock::setForTesting(kNow);
+    m_files = std::make_unique<lumo::test::StoreFixture>(kNow);
 }
 
 void TestClipStore::cleanup() {
-    lumo::Clock::setForTesting(std::nullopt);
+    m_files.reset();
 }
 
 std::unique_ptr<ClipStore> TestClipStore::openStore() {
-    return lumo::waitFor(ClipStore::open(m_dir->filePath(u"tessaly.sqlite"_s)));
+    return lumo::waitFor(ClipStore::open(m_files->filePath(u"tessaly.sqlite"_s)));
 }
 
 void TestClipStore::createsSchemaVersion3() {
@@ -99,10 +106,10 @@ void TestClipStore::upgradesOlderFiles() {
     QFETCH(qint64, lastUsedOfFirst);
     QProcess script;
     script.start(u"sh"_s, {lumo::test::sourcePath(u"tests/fixtures/make_store_fixtures.sh"_s),
-                           m_dir->path()});
+                           m_files->dir.path()});
     QVERIFY(script.waitForFinished(30000));
     QCOMPARE(script.exitCode(), 0);
-    const QString path = m_dir->filePath(fixture);
+    const QString path = m_files->filePath(fixture);
     QVERIFY(QFile::exists(path));
 
     auto store = lumo::waitFor(ClipStore::open(path));
@@ -123,7 +130,7 @@ void TestClipStore::upgradesOlderFiles() {
 }
 
 void TestClipStore::refusesNewerSchema() {
-    const QString path = m_dir->filePath(u"newer.sqlite"_s);
+    const QString path = m_files->filePath(u"newer.sqlite"_s);
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE clips (id TEXT PRIMARY KEY); PRAGMA user_version = 4");
@@ -161,6 +168,71 @@ void TestClipStore::failsAfterClose() {
     store.reset();
     auto reopened = openStore();
     QCOMPARE(lumo::waitFor(reopened->setting(u"k"_s)), std::optional<QString>(u"v"_s));
+}
+
+void TestClipStore::destroyingFailsQueuedWork() {
+    auto store = openStore();
+    std::atomic<bool> started = false;
+    std::atomic<bool> release = false;
+    // Keeps the worker busy until the store is gone, so the work behind it is still queued.
+    auto running = store->exclusive([&started, &release](SQLite::Database& db) {
+        started = true;
+        while (!release) {
+            QThread::msleep(1);
+        }
+        return db.execAndGet("SELECT COUNT(*) FROM clips").getInt();
+    });
+    auto queuedSave = store->save(std::nullopt, u"never saved"_s);
+    auto queuedList = store->list();
+    while (!started) {
+        QThread::msleep(1);
+    }
+    store.reset(); // returns without waiting for the running action
+    release = true;
+    QCOMPARE(lumo::test::run(std::move(running)).error, lumo::test::ErrorKind::None);
+    QCOMPARE(errorOf(std::move(queuedSave)), u"数据库已关闭"_s);
+    QCOMPARE(errorOf(std::move(queuedList)), u"数据库已关闭"_s);
+    auto reopened = openStore();
+    QCOMPARE(queryInt(*reopened, "SELECT COUNT(*) FROM clips"), 0);
+}
+
+void TestClipStore::handleOutlivesTheStore() {
+    auto store = openStore();
+    const lumo::StoreHandle handle = store->handle();
+    lumo::waitFor(store->save(std::nullopt, u"kept"_s));
+    store.reset();
+    QCOMPARE(errorOf(handle.exclusive([](SQLite::Database&) { return 1; })), u"数据库已关闭"_s);
+    // The connection was closed on the worker: the file is free for a new store.
+    auto reopened = openStore();
+    QCOMPARE(lumo::waitFor(reopened->list()).size(), 1);
+}
+
+void TestClipStore::filesArePrivate() {
+    const mode_t previous = ::umask(0);
+    const QString path = m_files->filePath(u"tessaly.sqlite"_s);
+    auto store = openStore();
+    // The journal exists while a write transaction is open; it takes the database's mode.
+    const int journalMode = lumo::waitFor(store->exclusive([path](SQLite::Database& db) {
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        db.exec("INSERT INTO settings (key, value) VALUES ('k', 'v')");
+        return lumo::test::fileMode(path + u"-journal"_s);
+    }));
+    QCOMPARE(lumo::test::fileMode(path), 0600);
+    QCOMPARE(journalMode, 0600);
+    store.reset();
+
+    // An existing database readable by others is tightened when it is opened.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther));
+    QCOMPARE(lumo::test::fileMode(path), 0646);
+    store = openStore();
+    QCOMPARE(lumo::test::fileMode(path), 0600);
+
+    const QString backup = m_files->filePath(u"backup.json"_s);
+    lumo::writeBackupFile(backup, lumo::waitFor(lumo::exportBackup(*store)));
+    QCOMPARE(lumo::test::fileMode(backup), 0600);
+    ::umask(previous);
 }
 
 void TestClipStore::settings() {
@@ -315,6 +387,40 @@ void TestClipStore::touchOrdersStrictlyFirst() {
     // The journal keeps the clock's time, not the adjusted one.
     QCOMPARE(queryInt(*store, "SELECT created_at FROM changes ORDER BY sequence DESC LIMIT 1"),
              secondNow);
+}
+
+void TestClipStore::listCarriesTheStartOfLongTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("short") << u"short text"_s << false;
+    QTest::newRow("exactly the limit") << QString(ClipStore::kListTextBytes, u'a') << false;
+    QTest::newRow("one byte more") << QString(ClipStore::kListTextBytes + 1, u'a') << true;
+    // 3 bytes a character: 8192 is not a multiple of 3, so the last one would be split.
+    QTest::newRow("Chinese") << QString(100'000, QChar(0x6570)) + u"needle"_s << true;
+    // 4 bytes a character (surrogate pairs in UTF-16), after one ASCII byte.
+    QTest::newRow("emoji") << u"x"_s + QString::fromUcs4(U"😀").repeated(5000) + u"END"_s << true;
+}
+
+void TestClipStore::listCarriesTheStartOfLongTexts() {
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    auto store = openStore();
+    const QString id = lumo::waitFor(store->save(std::nullopt, text));
+    const QList<lumo::Clip> listed = lumo::waitFor(store->list());
+    QCOMPARE(listed.size(), 1);
+    const lumo::Clip& clip = listed.first();
+    QCOMPARE(clip.textTruncated, cut);
+    QVERIFY(text.startsWith(clip.text));
+    QVERIFY(!clip.text.contains(QChar::ReplacementCharacter));
+    QVERIFY(clip.text.toUtf8().size() <= ClipStore::kListTextBytes);
+    QVERIFY(clip.text.toUtf8().size() > ClipStore::kListTextBytes - 4 || !cut);
+    QCOMPARE(cut ? clip.text.size() < text.size() : clip.text == text, true);
+    // load gives the whole text, and a match beyond the cut is still found.
+    QCOMPARE(lumo::waitFor(store->load(id))->text, text);
+    const QString tail = text.right(3).toUpper();
+    QCOMPARE(lumo::waitFor(store->matchingIds({id, u"missing"_s}, tail)), QStringList{id});
+    QCOMPARE(lumo::waitFor(store->matchingIds({id}, u"not in it"_s)), QStringList{});
+    QCOMPARE(lumo::waitFor(store->list(false, tail)).size(), 1);
 }
 
 void TestClipStore::touchOfGoneClipFails() {

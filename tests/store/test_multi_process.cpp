@@ -1,5 +1,5 @@
 #include "app/store/clip_store.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,13 +19,16 @@ QString writerProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(u"store_writer"_s);
 }
 
-// Starts the writer, waits until it is ready, lets it work for delay ms and kills it (SIGKILL: no
-// clean-up of any kind).
+// Starts the writer, waits until it has committed its first round, lets it work for delay ms more
+// and kills it (SIGKILL: no clean-up of any kind), usually in the middle of a transaction.
 void runWriterUntilKilled(const QStringList& arguments, int delay) {
     QProcess child;
     child.start(writerProgram(), arguments);
-    QVERIFY(child.waitForReadyRead(30'000));
-    QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+    QByteArray lines;
+    while (!lines.contains("committed\n") && child.waitForReadyRead(30'000)) {
+        lines += child.readAllStandardOutput();
+    }
+    QVERIFY2(lines.startsWith("ready\ncommitted\n"), lines.constData());
     QThread::msleep(delay);
     child.kill();
     QVERIFY(child.waitForFinished(10'000));
@@ -96,6 +99,8 @@ void TestMultiProcess::killedImportLeavesAllOrNothing() {
     auto store = lumo::waitFor(ClipStore::open(path));
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
     const qint64 clips = queryInt(*store, "SELECT COUNT(*) FROM clips");
+    // At least the round the writer reported, and only whole rounds.
+    QVERIFY2(clips >= kBatch, qPrintable(QString::number(clips)));
     QCOMPARE(clips % kBatch, 0);
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), clips);
     qInfo("%lld complete imports before the kill", clips / kBatch);
@@ -120,6 +125,8 @@ void TestMultiProcess::killedSaveOrClearLeavesAllOrNothing() {
 
     auto store = lumo::waitFor(ClipStore::open(path));
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
+    // The reported round is there.
+    QVERIFY(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE deleted = 1") >= kRound);
     // Every change of a row came with its journal row, in the same transaction.
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips c WHERE revision != "
                               "(SELECT COUNT(*) FROM changes WHERE clip_id = c.id)"),

@@ -1,12 +1,15 @@
 #include "app/core/clock.h"
 #include "app/store/clip_store.h"
+#include "app/store/relocation.h"
 #include "app/store/storage_usage.h"
-#include "tests/store/store_test_support.h"
+#include "tests/support/store_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipStore;
@@ -47,26 +50,27 @@ private Q_SLOTS:
     void relocationToTheSameDirectoryDoesNothing();
     void relocationFailures_data();
     void relocationFailures();
+    void relocationRollBackKeepsWhatItDidNotCreate();
+    void relocatedFilesArePrivate();
 
 private:
     std::unique_ptr<ClipStore> openStore();
     void fill(ClipStore& store);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<lumo::test::StoreFixture> m_files;
 };
 
 void TestStorageUsage::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QDir(m_dir->path()).mkpath(u"data"_s);
-    lumo::Clock::setForTesting(kNow);
+    m_files = std::make_unique<lumo::test::StoreFixture>(kNow);
+    QDir(m_files->dir.path()).mkpath(u"data"_s);
 }
 
 void TestStorageUsage::cleanup() {
-    lumo::Clock::setForTesting(std::nullopt);
+    m_files.reset();
 }
 
 std::unique_ptr<ClipStore> TestStorageUsage::openStore() {
-    return lumo::waitFor(ClipStore::open(m_dir->filePath(u"data/tessaly.sqlite"_s)));
+    return lumo::waitFor(ClipStore::open(m_files->filePath(u"data/tessaly.sqlite"_s)));
 }
 
 // Three live clips (one favourite, two days old) and one deleted clip.
@@ -221,8 +225,8 @@ void TestStorageUsage::relocatesWithPlugins() {
     auto store = openStore();
     fill(*store);
     const QString oldPath = store->path();
-    writeFile(m_dir->filePath(u"data/plugins/screenshot/package/tool.bin"_s), "tool");
-    const QString target = m_dir->filePath(u"moved/deeper"_s);
+    writeFile(m_files->filePath(u"data/plugins/screenshot/package/tool.bin"_s), "tool");
+    const QString target = m_files->filePath(u"moved/deeper"_s);
     QString saved;
     lumo::waitFor(store->relocate(target, [&saved](QString path) -> lumo::Task<> {
         saved = path;
@@ -246,13 +250,13 @@ void TestStorageUsage::relocationToTheSameDirectoryDoesNothing() {
     fill(*store);
     bool called = false;
     lumo::waitFor(
-        store->relocate(m_dir->filePath(u"data/../data"_s), [&called](QString) -> lumo::Task<> {
+        store->relocate(m_files->filePath(u"data/../data"_s), [&called](QString) -> lumo::Task<> {
             called = true;
             co_return;
         }));
     QVERIFY(!called);
-    QCOMPARE(store->path(), m_dir->filePath(u"data/tessaly.sqlite"_s));
-    QCOMPARE(QDir(m_dir->filePath(u"data"_s)).entryList(QDir::Files),
+    QCOMPARE(store->path(), m_files->filePath(u"data/tessaly.sqlite"_s));
+    QCOMPARE(QDir(m_files->filePath(u"data"_s)).entryList(QDir::Files),
              QStringList{u"tessaly.sqlite"_s});
 }
 
@@ -275,8 +279,8 @@ void TestStorageUsage::relocationFailures() {
     auto store = openStore();
     fill(*store);
     const QString oldPath = store->path();
-    writeFile(m_dir->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
-    const QString target = m_dir->filePath(u"target"_s);
+    writeFile(m_files->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
+    const QString target = m_files->filePath(u"target"_s);
     if (failure == u"existing"_s) {
         writeFile(QDir(target).filePath(u"tessaly.sqlite"_s), "not ours");
     } else if (failure == u"plugins"_s) {
@@ -295,6 +299,45 @@ void TestStorageUsage::relocationFailures() {
     // The store still works on its old file.
     lumo::waitFor(store->save(std::nullopt, u"still here"_s));
     QCOMPARE(lumo::waitFor(store->list()).size(), 4);
+}
+
+void TestStorageUsage::relocationRollBackKeepsWhatItDidNotCreate() {
+    auto store = openStore();
+    fill(*store);
+    const QString target = m_files->filePath(u"moved"_s);
+    lumo::Relocation relocation(store->path(), target);
+    relocation.prepareTarget();
+    // Someone else's file appears after the target was checked and before the copy is written.
+    writeFile(relocation.targetPath(), "someone else's");
+    writeFile(relocation.targetPath() + u"-journal"_s, "their journal");
+    const QString error = errorOf(
+        store->exclusive([&relocation](SQLite::Database& db) { relocation.copyDatabase(db); }));
+    QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
+    relocation.rollBack();
+    QFile theirs(relocation.targetPath());
+    QVERIFY(theirs.open(QIODevice::ReadOnly));
+    QCOMPARE(theirs.readAll(), QByteArray("someone else's"));
+    QVERIFY(QFile::exists(relocation.targetPath() + u"-journal"_s));
+
+    // A copy that this relocation did write is removed by its roll-back.
+    lumo::Relocation second(store->path(), m_files->filePath(u"second"_s));
+    second.prepareTarget();
+    lumo::waitFor(store->exclusive([&second](SQLite::Database& db) { second.copyDatabase(db); }));
+    QVERIFY(QFile::exists(second.targetPath()));
+    second.rollBack();
+    QVERIFY(!QFile::exists(second.targetPath()));
+}
+
+void TestStorageUsage::relocatedFilesArePrivate() {
+    const mode_t previous = ::umask(0);
+    auto store = openStore();
+    fill(*store);
+    const QString target = m_files->filePath(u"new/place"_s);
+    lumo::waitFor(store->relocate(target, [](QString) -> lumo::Task<> { co_return; }));
+    QCOMPARE(lumo::test::fileMode(target + u"/tessaly.sqlite"_s), 0600);
+    QCOMPARE(lumo::test::fileMode(target), 0700);
+    QCOMPARE(lumo::test::fileMode(m_files->filePath(u"new"_s)), 0700);
+    ::umask(previous);
 }
 
 QTEST_GUILESS_MAIN(TestStorageUsage)

@@ -5,7 +5,6 @@
 #include "app/core/async.h"
 #include "app/core/errors.h"
 
-#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -25,10 +24,10 @@ template <typename T> Task<TaskResult<T>> captured(Task<T> task) {
     TaskResult<T> result;
     try {
         if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
+            co_await task;
             result.value = true;
         } else {
-            result.value = co_await std::move(task);
+            result.value = co_await task;
         }
     } catch (const FileSystemError& e) {
         result.error = ErrorKind::FileSystem;
@@ -48,6 +47,14 @@ template <typename T> Task<TaskResult<T>> captured(Task<T> task) {
 
 template <typename T> TaskResult<T> run(Task<T> task) {
     return lumo::waitFor(captured(std::move(task)));
+}
+
+// The message of the lumo::Error the task ends with; empty when it succeeds. Other exceptions
+// give their what() text, prefixed so that they never equal a user-facing message.
+template <typename T> QString errorOf(Task<T> task) {
+    const TaskResult<T> result = run(std::move(task));
+    return result.error == ErrorKind::Other ? QStringLiteral("other: ") + result.message
+                                            : result.message;
 }
 
 } // namespace lumo::test

@@ -1,0 +1,99 @@
+#include "app/store/clip_rows.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace lumo::rows {
+
+bool isRetentionOption(int days) {
+    return std::find(kRetentionOptions.begin(), kRetentionOptions.end(), days) !=
+           kRetentionOptions.end();
+}
+
+QString fingerprint(const QString& kind, const QByteArray& content) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(kind.toUtf8());
+    hash.addData(QByteArrayView(":"));
+    hash.addData(content);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+QString columnText(const SQLite::Column& column) {
+    return QString::fromUtf8(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
+std::string columnString(const SQLite::Column& column) {
+    return std::string(static_cast<const char*>(column.getBlob()),
+                       static_cast<std::size_t>(column.getBytes()));
+}
+
+std::optional<QByteArray> columnBytes(const SQLite::Column& column) {
+    if (column.isNull()) {
+        return std::nullopt;
+    }
+    return QByteArray(static_cast<const char*>(column.getBlob()), column.getBytes());
+}
+
+void bindBytes(SQLite::Statement& statement, int index, const std::optional<QByteArray>& bytes) {
+    if (bytes) {
+        statement.bind(index, bytes->constData(), static_cast<int>(bytes->size()));
+    } else {
+        statement.bind(index);
+    }
+}
+
+void appendChange(SQLite::Database& db, const std::string& id, const char* operation, qint64 now) {
+    SQLite::Statement journal(
+        db, "INSERT INTO changes (clip_id, operation, created_at) VALUES (?, ?, ?)");
+    journal.bind(1, id);
+    journal.bind(2, operation);
+    journal.bind(3, static_cast<int64_t>(now));
+    journal.exec();
+}
+
+int tombstone(SQLite::Database& db, const std::string& id, bool onlyLive) {
+    SQLite::Statement update(db, "UPDATE clips SET deleted = 1, text = '', image = NULL, "
+                                 "revision = revision + 1 WHERE id = ? AND (? = 0 OR deleted = 0)");
+    update.bind(1, id);
+    update.bind(2, onlyLive ? 1 : 0);
+    return update.exec();
+}
+
+std::optional<QString> readSetting(SQLite::Database& db, const std::string& key) {
+    SQLite::Statement query(db, "SELECT value FROM settings WHERE key = ?");
+    query.bind(1, key);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return columnText(query.getColumn(0));
+}
+
+void writeSetting(SQLite::Database& db, const std::string& key, const std::string& value) {
+    SQLite::Statement insert(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
+    insert.bind(1, key);
+    insert.bind(2, value);
+    insert.exec();
+}
+
+int storedRetentionDays(SQLite::Database& db) {
+    bool ok = false;
+    const int days = readSetting(db, "retentionDays").value_or(QString()).toInt(&ok);
+    return ok ? days : 0;
+}
+
+LiveTotals liveTotals(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(text AS BLOB)) "
+                                "+ COALESCE(LENGTH(image), 0)), 0) AS bytes "
+                                "FROM clips WHERE deleted = 0");
+    query.executeStep();
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+}
+
+} // namespace lumo::rows

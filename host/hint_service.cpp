@@ -1,0 +1,259 @@
+#include "host/hint_service.h"
+
+#include "channel/channel_names.h"
+#include "host/host_channel.h"
+#include "host/platform/native_desktop.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantList>
+#include <QVariantMap>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+constexpr int kVkShift = 0x10;
+constexpr int kVkControl = 0x11;
+constexpr int kVkAlt = 0x12;
+constexpr int kVkLeftWin = 0x5B;
+constexpr int kVkRightWin = 0x5C;
+
+int modifierKeyOf(const QString& name) {
+    if (name == u"Ctrl"_s) return kVkControl;
+    if (name == u"Alt"_s) return kVkAlt;
+    if (name == u"Shift"_s) return kVkShift;
+    if (name == u"Win"_s) return kVkLeftWin;
+    return 0; // "" (or anything else) switches the hint off
+}
+
+bool validDismissal(int key, int modifiers) {
+    return (key == 0 && modifiers == 0) ||
+           (key >= 1 && key <= 255 && modifiers >= 1 && modifiers <= 15);
+}
+
+} // namespace
+
+HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
+                         bool integrationTest)
+    : m_channel(channel)
+    , m_desktop(desktop)
+    , m_integrationTest(integrationTest) {
+    using Responder = DesktopChannel::Responder;
+    m_timer.setInterval(kTickMillis);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+        tick();
+        keepTicking();
+    });
+    QObject::connect(&m_desktop, &platform::NativeDesktop::keysChanged, this, [this] {
+        tick();
+        keepTicking();
+    });
+
+    channel.addMethod(channel::method::kSetHint, [this](const QVariant& argument,
+                                                         Responder respond) {
+        if (!arg::isMap(argument)) {
+            respond(HostChannel::invalidArgs(u"Missing hint settings"_s));
+            return;
+        }
+        const QVariantMap map = argument.toMap();
+        const QVariant modifier = map.value(u"modifier"_s);
+        const QVariant entries = map.value(u"entries"_s);
+        const QVariant disableKey = map.value(u"disableKey"_s);
+        const QVariant disableModifiers = map.value(u"disableModifiers"_s);
+        if (!arg::isString(modifier) || !arg::isList(entries) || !arg::isInt32(disableKey) ||
+            !arg::isInt32(disableModifiers)) {
+            respond(HostChannel::invalidArgs(u"Invalid hint settings"_s));
+            return;
+        }
+        if (!validDismissal(disableKey.toInt(), disableModifiers.toInt())) {
+            respond(HostChannel::invalidArgs(u"Invalid hint dismissal shortcut"_s));
+            return;
+        }
+        QList<HintEntry> rows;
+        for (const QVariant& entry : entries.toList()) {
+            if (!arg::isMap(entry)) {
+                continue;
+            }
+            const QVariantMap fields = entry.toMap();
+            const QVariant id = fields.value(u"id"_s);
+            const QVariant label = fields.value(u"label"_s);
+            if (!arg::isString(id) || !arg::isString(label)) {
+                continue;
+            }
+            // A label that is not valid Unicode text is shown empty.
+            const QString text = label.toString();
+            rows.append({id.toString(), text.isValidUtf16() ? text : QString()});
+        }
+        configure(modifierKeyOf(modifier.toString()), disableKey.toInt(),
+                  disableModifiers.toInt(), std::move(rows));
+        respond(ChannelReply::success());
+    });
+
+    channel.addMethod(channel::method::kHintVisible, [this](const QVariant&, Responder respond) {
+        respond(ChannelReply::success(visible()));
+    });
+
+    channel.addMethod(channel::method::kHintTestModifier, [this](const QVariant& argument,
+                                                                 Responder respond) {
+        if (!m_integrationTest || !m_configured || !arg::isBool(argument)) {
+            respond(ChannelReply::error(channel::error::kInvalidTest,
+                                        u"Hint test is unavailable"_s));
+            return;
+        }
+        m_testValue = argument.toBool();
+        m_testOverride = true;
+        tick();
+        respond(ChannelReply::success());
+    });
+}
+
+HintService::~HintService() {
+    m_timer.stop();
+    m_desktop.watchKeys({});
+}
+
+bool HintService::visible() const {
+    return m_overlay && m_overlay->isVisible();
+}
+
+void HintService::configure(int modifierKey, int disableKey, int disableModifiers,
+                            QList<HintEntry> entries) {
+    m_configured = true;
+    m_visible = false;
+    if (m_overlay) {
+        m_overlay->hideCard();
+    }
+    m_modifierKey = modifierKey;
+    m_disableKey = disableKey;
+    m_disableModifiers = disableModifiers;
+    m_suppressed = false;
+    m_entries = std::move(entries);
+    if (!m_entries.isEmpty() && m_modifierKey != 0) {
+        if (!m_overlay) {
+            m_overlay = std::make_unique<HintOverlay>();
+            m_overlay->winId(); // the native window exists from now on, hidden
+            m_desktop.setWindowClass(*m_overlay, QByteArrayLiteral("lumoC.ShortcutHint"));
+            QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this,
+                             [this](int row) {
+                                 hideUntilRelease();
+                                 const QString id =
+                                     row < m_entries.size() ? m_entries[row].id : QString();
+                                 if (!id.isEmpty()) {
+                                     m_channel.sendEvent(channel::event::kHintAction, id);
+                                 }
+                             });
+        }
+    }
+    if (m_overlay) {
+        m_overlay->setContent(m_entries, m_modifierKey);
+    }
+
+    QList<int> watched;
+    if (m_modifierKey != 0) {
+        watched.append(m_modifierKey);
+    }
+    if (m_disableKey != 0) {
+        watched.append(m_disableKey);
+        if (m_disableModifiers & channel::kModifierAlt) watched.append(kVkAlt);
+        if (m_disableModifiers & channel::kModifierControl) watched.append(kVkControl);
+        if (m_disableModifiers & channel::kModifierShift) watched.append(kVkShift);
+        if (m_disableModifiers & channel::kModifierWin) watched << kVkLeftWin << kVkRightWin;
+    }
+    m_desktop.watchKeys(watched);
+    keepTicking();
+}
+
+bool HintService::modifierPressed() {
+    if (m_testOverride) {
+        return m_testValue;
+    }
+    return m_desktop.isKeyDown(m_modifierKey);
+}
+
+bool HintService::dismissalDown() {
+    if (m_disableKey < 1 || !m_desktop.isKeyDown(m_disableKey)) {
+        return false;
+    }
+    const int bits = m_disableModifiers;
+    return (!(bits & channel::kModifierAlt) || m_desktop.isKeyDown(kVkAlt)) &&
+           (!(bits & channel::kModifierControl) || m_desktop.isKeyDown(kVkControl)) &&
+           (!(bits & channel::kModifierShift) || m_desktop.isKeyDown(kVkShift)) &&
+           (!(bits & channel::kModifierWin) || m_desktop.isKeyDown(kVkLeftWin) ||
+            m_desktop.isKeyDown(kVkRightWin));
+}
+
+void HintService::tick() {
+    if (!m_configured) {
+        return;
+    }
+    const bool dismissal = dismissalDown();
+    if (dismissal && !m_dismissalHeld) {
+        m_dismissalHeld = true;
+        m_visible = false;
+        if (m_overlay) {
+            m_overlay->hideCard();
+        }
+        m_suppressed = true;
+        m_channel.sendEvent(channel::event::kDisableHint);
+        return;
+    }
+    m_dismissalHeld = dismissal;
+
+    bool desired = false;
+    if (m_modifierKey != 0 && !m_entries.isEmpty()) {
+        if (modifierPressed()) {
+            if (m_suppressed) {
+                return;
+            }
+            desired = true;
+        } else {
+            m_suppressed = false;
+        }
+    } else {
+        m_suppressed = false;
+    }
+    if (desired == m_visible) {
+        return;
+    }
+    m_visible = desired;
+    if (!desired) {
+        if (m_overlay) {
+            m_overlay->hideCard();
+        }
+        return;
+    }
+    if (m_overlay) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect work = screen ? screen->availableGeometry() : QRect();
+        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+        const int margin = qRound(HintOverlay::kMargin / ratio);
+        m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
+    }
+}
+
+void HintService::hideUntilRelease() {
+    m_visible = false;
+    if (m_overlay) {
+        m_overlay->hideCard();
+    }
+    m_suppressed = true;
+    // Without a watched key down no tick would come to see the release: see it now.
+    keepTicking();
+}
+
+void HintService::keepTicking() {
+    if (m_desktop.anyWatchedKeyDown()) {
+        if (!m_timer.isActive()) {
+            m_timer.start();
+        }
+        return;
+    }
+    m_timer.stop();
+    if (m_suppressed && !m_testOverride) {
+        tick();
+    }
+}
+
+} // namespace lumo

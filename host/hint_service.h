@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+#include "host/hint_overlay.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace lumo {
+
+class HostChannel;
+namespace platform {
+class NativeDesktop;
+}
+
+// The shortcut hint: "setHint", "hintVisible", "hintTestModifier", the hint tick, the overlay and
+// its events ("hintAction", "disableHint").
+//
+// The tick is the same logic as on a platform that polls key states every 45 ms, but it only
+// runs while a watched key is down: a key going down or up runs it at once, and the 45 ms timer
+// keeps it going while something is held. An idle process is never woken by it.
+class HintService : public QObject {
+public:
+    static constexpr int kTickMillis = 45;
+
+    HintService(HostChannel& channel, platform::NativeDesktop& desktop, bool integrationTest);
+    ~HintService();
+
+    // Hide the overlay now; it stays hidden until the modifier key has been seen released.
+    void hideUntilRelease();
+    bool visible() const;
+    // The overlay window, once "setHint" created it (for tests and benchmarks).
+    HintOverlay* overlay() const { return m_overlay.get(); }
+
+    // One tick: dismissal shortcut edge, then the overlay's visibility.
+    void tick();
+
+private:
+    void configure(int modifierKey, int disableKey, int disableModifiers, QList<HintEntry> entries);
+    bool modifierPressed();
+    bool dismissalDown();
+    void keepTicking();
+
+    HostChannel& m_channel;
+    platform::NativeDesktop& m_desktop;
+    bool m_integrationTest;
+
+    bool m_configured = false; // "setHint" was called at least once
+    std::unique_ptr<HintOverlay> m_overlay;
+    QList<HintEntry> m_entries;
+    int m_modifierKey = 0;
+    int m_disableKey = 0;
+    int m_disableModifiers = 0;
+    bool m_dismissalHeld = false;
+    bool m_visible = false;
+    bool m_suppressed = false;
+    bool m_testOverride = false;
+    bool m_testValue = false;
+    QTimer m_timer;
+};
+
+} // namespace lumo

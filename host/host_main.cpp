@@ -1,0 +1,89 @@
+#include "host/host_main.h"
+
+#include "app/app_entry.h"
+#include "host/command_line.h"
+#include "host/first_frame.h"
+#include "host/host.h"
+#include "host/host_channel.h"
+#include "host/host_window.h"
+#include "host/single_instance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+// Without a display Qt would abort inside QApplication; end with the host's failure code instead.
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int runHost(int argc, char** argv, void (*startApplication)(const HostContext&)) {
+    if (!displayAvailable()) {
+        std::fputs("lumo: no display to create the window on\n", stderr);
+        return 1;
+    }
+    // Before QApplication, which removes and acts on its own switches.
+    const QStringList received = CommandLine::fromArgv(argc, argv);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"lumo"_s);
+    QApplication::setApplicationDisplayName(u"Lumo"_s);
+
+    const auto commandLine = CommandLine::parse(received);
+
+    std::unique_ptr<SingleInstance> instance;
+    if (!commandLine.child) {
+        instance = std::make_unique<SingleInstance>(QString::fromUtf16(
+            commandLine.integrationTest ? SingleInstance::kTestName : SingleInstance::kName));
+        if (!instance->claim()) {
+            if (!commandLine.hidden) {
+                instance->requestShow();
+            }
+            return 0;
+        }
+    }
+
+    HostOptions options;
+    options.integrationTest = commandLine.integrationTest;
+    options.executablePath = QCoreApplication::applicationFilePath();
+    options.ocrPluginPath =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMO_OCR_PLUGIN_NAME));
+    Host host(options);
+    HostWindow& window = host.window();
+    if (instance) {
+        QObject::connect(instance.get(), &SingleInstance::showRequested, &window,
+                         [&host] { host.handleShowRequest(); });
+    }
+
+    HostContext context;
+    context.window = &window;
+    context.channel = &host.channel();
+    context.arguments = commandLine.arguments;
+    context.applicationSupportDirectory =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    startApplication(context);
+
+    if (qEnvironmentVariableIsSet("LUMO_REPORT_FIRST_FRAME")) {
+        reportFirstFrame(window);
+    }
+    if (!commandLine.hidden) {
+        // Shown once the event loop runs, so the first frame already has the module's content.
+        QTimer::singleShot(0, &window, [&window] { window.show(); });
+    }
+    return QApplication::exec();
+}
+
+} // namespace lumo

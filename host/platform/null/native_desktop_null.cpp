@@ -1,0 +1,27 @@
+#include "host/platform/native_desktop.h"
+
+namespace lumo::platform {
+namespace {
+
+// A platform without global hotkeys, key state, pointer watching or a clipboard counter: every
+// request that needs one fails, and the counter stays at 0.
+class NullDesktop final : public NativeDesktop {
+public:
+    bool available() const override { return false; }
+    bool grabHotkey(int, int, int) override { return false; }
+    void ungrabHotkey(int) override {}
+    void watchKeys(const QList<int>&) override {}
+    bool isKeyDown(int) override { return false; }
+    bool anyWatchedKeyDown() override { return false; }
+    bool watchButtonPresses(bool on) override { return !on; }
+    qint64 clipboardRevision() override { return 0; }
+    void setWindowClass(QWidget&, const QByteArray&) override {}
+};
+
+} // namespace
+
+std::unique_ptr<NativeDesktop> createNullDesktop() {
+    return std::make_unique<NullDesktop>();
+}
+
+} // namespace lumo::platform

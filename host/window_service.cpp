@@ -1,0 +1,90 @@
+#include "host/window_service.h"
+
+#include "channel/channel_names.h"
+#include "host/host_channel.h"
+#include "host/host_window.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariantMap>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+QScreen* screenOf(const HostWindow& window) {
+    // The screen nearest the window: the one holding its centre, else the one Qt placed it on.
+    if (QScreen* screen = QGuiApplication::screenAt(window.geometry().center())) {
+        return screen;
+    }
+    return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+WindowService::WindowService(HostChannel& channel, HostWindow& window)
+    : m_channel(channel)
+    , m_window(window) {
+    using Responder = DesktopChannel::Responder;
+    channel.addMethod(channel::method::kShowWindow, [this](const QVariant&, Responder respond) {
+        m_window.showAndRaise();
+        respond(ChannelReply::success());
+    });
+    channel.addMethod(channel::method::kHideWindow, [this](const QVariant&, Responder respond) {
+        m_window.hide();
+        respond(ChannelReply::success());
+    });
+    channel.addMethod(channel::method::kSetCloseHandling,
+                      [this](const QVariant&, Responder respond) {
+                          m_window.enableCloseHandling();
+                          respond(ChannelReply::success());
+                      });
+    channel.addMethod(channel::method::kCursorPosition, [this](const QVariant&, Responder respond) {
+        // Qt's positions are already logical: physical pixels divided by the screen's scale.
+        const QPoint position = QCursor::pos();
+        QScreen* screen = QGuiApplication::screenAt(position);
+        if (!screen) {
+            screen = screenOf(m_window);
+        }
+        if (!screen) {
+            respond(ChannelReply::success());
+            return;
+        }
+        respond(ChannelReply::success(QVariantMap{
+            {u"x"_s, double(position.x())},
+            {u"y"_s, double(position.y())},
+            {u"scale"_s, screen->devicePixelRatio()},
+        }));
+    });
+    channel.addMethod(channel::method::kQuickBounds, [this](const QVariant&, Responder respond) {
+        QScreen* screen = screenOf(m_window);
+        const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
+        const double height = std::min(double(work.height()), 350.0);
+        const double bottom = double(work.y()) + work.height();
+        respond(ChannelReply::success(QVariantMap{
+            {u"x"_s, double(work.x())},
+            {u"y"_s, bottom - height},
+            {u"width"_s, double(work.width())},
+            {u"height"_s, height},
+        }));
+    });
+
+    // The channel outlives the window, so these need no service.
+    QObject::connect(&window, &HostWindow::closeRequested, &channel,
+                     [&channel] { channel.sendEvent(channel::event::kClose); });
+    QObject::connect(&window, &HostWindow::minimized, &channel,
+                     [&channel] { channel.sendEvent(channel::event::kMinimize); });
+    QObject::connect(&window, &HostWindow::deactivated, &channel,
+                     [&channel] { channel.sendEvent(channel::event::kBlur); });
+}
+
+void WindowService::handleShowRequest() {
+    m_window.showAndRaise();
+    m_channel.sendEvent(channel::event::kShow);
+}
+
+} // namespace lumo
