@@ -64,10 +64,8 @@ DesktopController::~DesktopController() = default;
 
 QList<TrayMenuItem> DesktopController::trayMenu() {
     return {
-        {u"show"_s, u"显示 Lumo"_s},
-        {u"quick"_s, u"底部快捷栏"_s},
-        {u"hide"_s, u"隐藏窗口"_s},
-        {{}, {}, true},
+        {u"show"_s, u"显示 Lumo"_s}, {u"quick"_s, u"底部快捷栏"_s},
+        {u"hide"_s, u"隐藏窗口"_s},  {{}, {}, true},
         {u"exit"_s, u"退出 Lumo"_s},
     };
 }
@@ -83,21 +81,20 @@ void DesktopController::launch(Task<> operation, const char* what) {
 void DesktopController::listen() {
     // Queued: the window and the tray report from inside their own event handling, and the
     // operations started here change the window.
-    connect(m_window.get(), &WindowService::closeRequested, this,
-            &DesktopController::onWindowClose, Qt::QueuedConnection);
-    connect(m_window.get(), &WindowService::minimized, this,
-            &DesktopController::onWindowMinimize, Qt::QueuedConnection);
+    connect(m_window.get(), &WindowService::closeRequested, this, &DesktopController::onWindowClose,
+            Qt::QueuedConnection);
+    connect(m_window.get(), &WindowService::minimized, this, &DesktopController::onWindowMinimize,
+            Qt::QueuedConnection);
     connect(m_window.get(), &WindowService::blurred, this, &DesktopController::onWindowBlur,
             Qt::QueuedConnection);
     if (m_tray) {
         connect(
-            m_tray.get(), &TrayService::pressed, this,
-            [this] { launch(toggle(), "toggle"); }, Qt::QueuedConnection);
+            m_tray.get(), &TrayService::pressed, this, [this] { launch(toggle(), "toggle"); },
+            Qt::QueuedConnection);
         connect(m_tray.get(), &TrayService::menuItemClicked, this,
                 &DesktopController::onTrayMenuItemClick, Qt::QueuedConnection);
     }
-    connect(&m_channel, &DesktopChannel::eventReceived, this,
-            &DesktopController::handleHostEvent);
+    connect(&m_channel, &DesktopChannel::eventReceived, this, &DesktopController::handleHostEvent);
 }
 
 // ---- start-up ------------------------------------------------------------------------------
@@ -211,15 +208,16 @@ Task<> DesktopController::registerHotkeys(DesktopPreferences preferences) {
 
     const bool quickOn = m_quickAvailable && preferences.quickEnabled;
     const bool screenshotOn = m_screenshotAvailable && preferences.screenshotEnabled;
-    const bool translateOn = m_screenshotAvailable && m_translationAvailable &&
-                             preferences.screenshotTranslateEnabled;
+    const bool translateOn =
+        m_screenshotAvailable && m_translationAvailable && preferences.screenshotTranslateEnabled;
     const bool notepadOn = m_notepadAvailable && preferences.notepadEnabled;
     const bool hintOn = preferences.hintEnabled && !m_hintPausedForBoot;
 
     QVariantList entries;
     const auto entry = [&entries](const QString& id, const QString& title,
                                   const Shortcut& shortcut) {
-        entries.append(QVariantMap{{u"id"_s, id}, {u"label"_s, title + u"  "_s + shortcut.label()}});
+        entries.append(
+            QVariantMap{{u"id"_s, id}, {u"label"_s, title + u"  "_s + shortcut.label()}});
     };
     if (quickOn) {
         entry(u"quick"_s, u"底部快捷栏"_s, preferences.quick);
@@ -476,7 +474,8 @@ void DesktopController::handleHostEvent(const QString& name, const QVariant& arg
     } else if (name == u"disableHint") {
         launch(disableHint(), "hint pause");
     } else if (name == u"hintAction") {
-        const QString id = argument.typeId() == QMetaType::QString ? argument.toString() : QString();
+        const QString id =
+            argument.typeId() == QMetaType::QString ? argument.toString() : QString();
         if (id == u"quick" || id == u"screenshot" || id == u"screenshotTranslate" ||
             id == u"notepad") {
             handleHostEvent(id, {});

@@ -132,9 +132,13 @@ ChannelReply uptime(qint64 millis) {
 
 QVariantMap startupInfo(bool registered, bool enabled, bool showOnLogin,
                         const QString& target = u"/opt/lumo/lumo"_s) {
-    return {{u"registered"_s, registered}, {u"enabled"_s, enabled}, {u"blocked"_s, false},
-            {u"pathMatches"_s, registered},  {u"targetExists"_s, registered},
-            {u"showOnLogin"_s, showOnLogin}, {u"target"_s, target}};
+    return {{u"registered"_s, registered},
+            {u"enabled"_s, enabled},
+            {u"blocked"_s, false},
+            {u"pathMatches"_s, registered},
+            {u"targetExists"_s, registered},
+            {u"showOnLogin"_s, showOnLogin},
+            {u"target"_s, target}};
 }
 
 // A controller on a real database file, a real (offscreen) top-level widget, the fake channel
@@ -185,9 +189,7 @@ struct Fixture {
     void put(const QString& key, const QString& value) {
         lumo::waitFor(store->setSetting(key, value));
     }
-    std::optional<QString> stored(const QString& key) {
-        return lumo::waitFor(store->setting(key));
-    }
+    std::optional<QString> stored(const QString& key) { return lumo::waitFor(store->setting(key)); }
     void initialize(bool allModules = true) {
         if (allModules) {
             lumo::waitFor(controller->setExtensionAvailability(true, true, true, true));
@@ -204,7 +206,8 @@ QList<int> hotkeySlots(const QVariantMap& map) {
     QList<int> values;
     for (const char* name : {"toggle", "quick", "screenshot", "ocr", "notepad"}) {
         const QString slot = QString::fromLatin1(name);
-        values << map.value(slot + u"Key"_s, -1).toInt() << map.value(slot + u"Modifiers"_s, -1).toInt();
+        values << map.value(slot + u"Key"_s, -1).toInt()
+               << map.value(slot + u"Modifiers"_s, -1).toInt();
     }
     return values;
 }
@@ -249,8 +252,8 @@ private Q_SLOTS:
             << all << false << QString() << QList<int>{0, 0, 67, 5, 81, 6, 69, 6, 78, 5}
             << u"Ctrl"_s << QList<int>{72, 6} << kAllEntries;
         QTest::newRow("hint paused for this boot")
-            << all << true << QString() << QList<int>{0, 0, 67, 5, 81, 6, 69, 6, 78, 5}
-            << QString() << QList<int>{0, 0} << kAllEntries;
+            << all << true << QString() << QList<int>{0, 0, 67, 5, 81, 6, 69, 6, 78, 5} << QString()
+            << QList<int>{0, 0} << kAllEntries;
         QTest::newRow("screenshot module off, translation on")
             << QList<bool>{true, true, false, true} << false << QString()
             << QList<int>{0, 0, 67, 5, 0, 0, 0, 0, 78, 5} << u"Ctrl"_s << QList<int>{72, 6}
@@ -281,8 +284,8 @@ private Q_SLOTS:
         QTest::newRow("own shortcuts, hint on Win")
             << all << false << custom.encode() << QList<int>{0, 0, 116, 3, 81, 6, 69, 6, 55, 12}
             << u"Win"_s << QList<int>{80, 1}
-            << QStringList{u"quick|底部快捷栏  Ctrl + Alt + F5"_s, kAllEntries[1],
-                           kAllEntries[2], u"notepad|记事本  Shift + Win + 7"_s,
+            << QStringList{u"quick|底部快捷栏  Ctrl + Alt + F5"_s, kAllEntries[1], kAllEntries[2],
+                           u"notepad|记事本  Shift + Win + 7"_s,
                            u"disableHint|本次开机暂停提示  Alt + P"_s};
     }
 
@@ -339,8 +342,8 @@ private Q_SLOTS:
                               u"startupRepair"_s, u"startupInfo"_s};
         QTest::newRow("everything works") << QString() << true << QString() << QString() << all;
         QTest::newRow("stored preferences are not JSON")
-            << u"{\"quick\":"_s << true << QString() << text(DesktopController::kPreferencesUnreadable)
-            << all;
+            << u"{\"quick\":"_s << true << QString()
+            << text(DesktopController::kPreferencesUnreadable) << all;
         QTest::newRow("stored preferences break a rule")
             << u"{\"hintModifier\":\"Control\"}"_s << true << QString()
             << text(DesktopController::kPreferencesUnreadable) << all;
@@ -350,8 +353,7 @@ private Q_SLOTS:
             << QString() << true << u"setCloseHandling"_s
             << text(DesktopController::kTrayUnavailable) << all;
         QTest::newRow("hotkeys taken")
-            << QString() << true << u"setHotkeys"_s
-            << text(DesktopController::kHotkeysUnavailable)
+            << QString() << true << u"setHotkeys"_s << text(DesktopController::kHotkeysUnavailable)
             << QStringList{all[0], all[1], all[3], all[4]};
         QTest::newRow("hint refused") << QString() << true << u"setHint"_s
                                       << text(DesktopController::kHotkeysUnavailable) << all;
@@ -359,8 +361,8 @@ private Q_SLOTS:
             << QString() << true << u"startupRepair"_s
             << text(DesktopController::kStartupUnreadable) << all;
         QTest::newRow("start-up state unreadable")
-            << QString() << true << u"startupInfo"_s
-            << text(DesktopController::kStartupUnreadable) << all;
+            << QString() << true << u"startupInfo"_s << text(DesktopController::kStartupUnreadable)
+            << all;
     }
 
     void initializeRunsEveryStep() {
@@ -454,14 +456,16 @@ private Q_SLOTS:
                 return std::optional<ChannelReply>();
             };
         } else if (failure == u"host twice") {
-            f.channel.setReply(u"setHotkeys"_s, ChannelReply::error(u"hotkey_conflict"_s, kConflict));
+            f.channel.setReply(u"setHotkeys"_s,
+                               ChannelReply::error(u"hotkey_conflict"_s, kConflict));
         } else if (failure == u"store") {
             lumo::waitFor(f.store->close());
         }
 
         QSignalSpy changed(f.controller.get(), &DesktopController::changed);
         const QString message = failureOf(f.controller->savePreferences(next));
-        QVERIFY2(error.isEmpty() ? message.isEmpty() : message.contains(error), qPrintable(message));
+        QVERIFY2(error.isEmpty() ? message.isEmpty() : message.contains(error),
+                 qPrintable(message));
 
         QList<int> keys;
         for (const QVariantMap& call : f.channel.all(u"setHotkeys"_s)) {
@@ -524,7 +528,8 @@ private Q_SLOTS:
                  kConflict);
         QVERIFY(!f.controller->translationAvailable());
         QVERIFY(f.controller->screenshotAvailable());
-        QCOMPARE(f.channel.methods(), (QStringList{u"setHotkeys"_s, u"setHotkeys"_s, u"setHint"_s}));
+        QCOMPARE(f.channel.methods(),
+                 (QStringList{u"setHotkeys"_s, u"setHotkeys"_s, u"setHint"_s}));
         QCOMPARE(hotkeySlots(f.channel.last(u"setHotkeys"_s)),
                  (QList<int>{0, 0, 67, 5, 81, 6, 0, 0, 78, 5}));
     }
@@ -538,18 +543,18 @@ private Q_SLOTS:
         const QVariant same = QVariant::fromValue<qint64>(kUptime);
         QTest::newRow("nothing stored") << u"-"_s << same << false << u"-"_s;
         QTest::newRow("not paused") << QString() << same << false << QString();
-        QTest::newRow("same boot") << QString::number(kBoot) << same << true
-                                   << QString::number(kBoot);
+        QTest::newRow("same boot")
+            << QString::number(kBoot) << same << true << QString::number(kBoot);
         QTest::newRow("same boot, a minute of drift")
             << QString::number(kBoot + 60'000) << same << true << QString::number(kBoot + 60'000);
-        QTest::newRow("at the tolerance") << QString::number(kBoot - 119'999) << same << true
-                                          << QString::number(kBoot - 119'999);
+        QTest::newRow("at the tolerance")
+            << QString::number(kBoot - 119'999) << same << true << QString::number(kBoot - 119'999);
         QTest::newRow("beyond the tolerance")
             << QString::number(kBoot - 120'000) << same << false << QString();
         QTest::newRow("computer restarted since")
             << QString::number(kBoot - 86'400'000) << same << false << QString();
-        QTest::newRow("boot time unknown") << QString::number(kBoot) << QVariant() << false
-                                           << QString::number(kBoot);
+        QTest::newRow("boot time unknown")
+            << QString::number(kBoot) << QVariant() << false << QString::number(kBoot);
         QTest::newRow("host answers no number")
             << QString::number(kBoot) << QVariant(u"soon"_s) << false << QString::number(kBoot);
         QTest::newRow("stored value is not a number")
@@ -624,7 +629,8 @@ private Q_SLOTS:
         f.initialize();
         // Without a boot time the pause holds for this run only.
         f.channel.setReply(u"systemUptimeMillis"_s, ChannelReply::notImplemented());
-        f.channel.setReply(u"setHint"_s, ChannelReply::error(u"invalid_args"_s, u"Invalid hint settings"_s));
+        f.channel.setReply(u"setHint"_s,
+                           ChannelReply::error(u"invalid_args"_s, u"Invalid hint settings"_s));
         f.channel.calls.clear();
         QCOMPARE(failureOf(f.controller->pauseHintForBoot()), u"Invalid hint settings"_s);
         QVERIFY(!f.controller->hintPausedForBoot());
@@ -664,32 +670,32 @@ private Q_SLOTS:
 
         QTest::newRow("quick") << u"quick"_s << QVariant() << u"app.lumo.clipboard/toggleQuickBar"_s
                                << QStringList();
-        QTest::newRow("screenshot") << u"screenshot"_s << QVariant()
-                                    << u"app.lumo.screenshot/capture"_s << QStringList();
+        QTest::newRow("screenshot")
+            << u"screenshot"_s << QVariant() << u"app.lumo.screenshot/capture"_s << QStringList();
         QTest::newRow("screenshotTranslate")
             << u"screenshotTranslate"_s << QVariant()
             << u"app.lumo.translation/captureAndTranslate"_s << QStringList();
         QTest::newRow("notepad") << u"notepad"_s << QVariant() << u"app.lumo.notepad/open"_s
                                  << QStringList();
-        QTest::newRow("hint entry quick") << u"hintAction"_s << QVariant(u"quick"_s)
-                                          << u"app.lumo.clipboard/toggleQuickBar"_s
-                                          << QStringList();
+        QTest::newRow("hint entry quick")
+            << u"hintAction"_s << QVariant(u"quick"_s) << u"app.lumo.clipboard/toggleQuickBar"_s
+            << QStringList();
         QTest::newRow("hint entry screenshotTranslate")
             << u"hintAction"_s << QVariant(u"screenshotTranslate"_s)
             << u"app.lumo.translation/captureAndTranslate"_s << QStringList();
-        QTest::newRow("hint entry toggle") << u"hintAction"_s << QVariant(u"toggle"_s)
-                                           << QString() << QStringList();
-        QTest::newRow("hint entry without id") << u"hintAction"_s << QVariant(7) << QString()
-                                               << QStringList();
+        QTest::newRow("hint entry toggle")
+            << u"hintAction"_s << QVariant(u"toggle"_s) << QString() << QStringList();
+        QTest::newRow("hint entry without id")
+            << u"hintAction"_s << QVariant(7) << QString() << QStringList();
         QTest::newRow("show") << u"show"_s << QVariant() << QString()
                               << QStringList{u"showWindow"_s};
         QTest::newRow("toggle hotkey") << u"toggle"_s << QVariant() << QString() << QStringList();
-        QTest::newRow("trayPress") << u"trayPress"_s << QVariant(true) << QString()
-                                   << QStringList();
-        QTest::newRow("blur outside note mode") << u"blur"_s << QVariant() << QString()
-                                                << QStringList();
-        QTest::newRow("quickOutsideClick") << u"quickOutsideClick"_s << QVariant() << QString()
-                                           << QStringList();
+        QTest::newRow("trayPress")
+            << u"trayPress"_s << QVariant(true) << QString() << QStringList();
+        QTest::newRow("blur outside note mode")
+            << u"blur"_s << QVariant() << QString() << QStringList();
+        QTest::newRow("quickOutsideClick")
+            << u"quickOutsideClick"_s << QVariant() << QString() << QStringList();
     }
 
     void hostEvents() {
@@ -970,8 +976,8 @@ private Q_SLOTS:
         // A capture is running: the stop sequence waits for it, and it still writes.
         f.controller->setBeforeQuitCallback([&stops, &captureSaved, store]() -> Task<> {
             ++stops;
-            auto pause = QCoro::sleepFor(60ms);
-            co_await pause;
+            auto capturing = QCoro::sleepFor(60ms);
+            co_await capturing;
             auto saving = store->save(std::nullopt, u"last copy"_s);
             co_await saving;
             captureSaved = true;
@@ -1016,8 +1022,7 @@ private Q_SLOTS:
 
     void startupState() {
         Fixture f;
-        f.channel.setReply(u"startupInfo"_s,
-                           ChannelReply::success(startupInfo(true, true, false)));
+        f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, false)));
         f.initialize();
         QVERIFY(f.controller->startupEnabled());
         QVERIFY(f.controller->startupRegistered());
@@ -1048,8 +1053,7 @@ private Q_SLOTS:
         QVERIFY(f.channel.calls.isEmpty());
 
         // The system takes the entry.
-        f.channel.setReply(u"startupInfo"_s,
-                           ChannelReply::success(startupInfo(true, true, false)));
+        f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, false)));
         QCOMPARE(failureOf(f.controller->setStartup(true)), QString());
         QCOMPARE(f.channel.last(u"startupSet"_s),
                  (QVariantMap{{u"enabled"_s, true}, {u"showOnLogin"_s, false}}));
@@ -1065,12 +1069,11 @@ private Q_SLOTS:
         QVERIFY(!f.controller->startupEnabled());
 
         // Switching the login mode rewrites an enabled entry; a failure restores the mode.
-        f.channel.setReply(u"startupInfo"_s,
-                           ChannelReply::success(startupInfo(true, true, false)));
+        f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, false)));
         lumo::waitFor(f.controller->refreshStartup());
-        f.channel.setReply(u"startupSet"_s, ChannelReply::error(
-                                                 u"startup_error"_s,
-                                                 u"Cannot update current-user startup setting"_s));
+        f.channel.setReply(u"startupSet"_s,
+                           ChannelReply::error(u"startup_error"_s,
+                                               u"Cannot update current-user startup setting"_s));
         QCOMPARE(failureOf(f.controller->setStartupMode(true)),
                  u"Cannot update current-user startup setting"_s);
         QVERIFY(!f.controller->showOnLogin());
@@ -1078,8 +1081,7 @@ private Q_SLOTS:
                  (QVariantMap{{u"enabled"_s, true}, {u"showOnLogin"_s, true}}));
 
         f.channel.setReply(u"startupSet"_s, ChannelReply::success());
-        f.channel.setReply(u"startupInfo"_s,
-                           ChannelReply::success(startupInfo(true, true, true)));
+        f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, true)));
         QCOMPARE(failureOf(f.controller->setStartupMode(true)), QString());
         QVERIFY(f.controller->showOnLogin());
 

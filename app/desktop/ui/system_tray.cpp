@@ -45,7 +45,9 @@ void SystemTray::setUp(const QString& tooltip, const QList<TrayMenuItem>& items)
     icon->setContextMenu(menu.get());
     connect(icon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
+                // Every left button down counts; Qt names the second of two quick ones a
+                // double click.
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                     Q_EMIT pressed();
                 }
             });

@@ -29,8 +29,8 @@ Task<> WidgetWindowService::ready() {
 Task<> WidgetWindowService::nextFrame() {
     // Pending layout and paint events run before the window is changed further.
     using namespace std::chrono_literals;
-    auto pause = QCoro::sleepFor(0ms);
-    co_await pause;
+    auto turn = QCoro::sleepFor(0ms);
+    co_await turn;
 }
 
 bool WidgetWindowService::isVisible() const {
