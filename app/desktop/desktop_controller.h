@@ -80,6 +80,7 @@ public:
     bool wasVisible() const { return m_wasVisible; }
 
     WindowService& window() const { return *m_window; }
+    DesktopChannel& channel() const { return m_channel; }
 
     // Hooks of the library page, installed before initialize(); each may stay empty.
     void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }

@@ -68,6 +68,11 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     m_status->setProperty("role", u"error"_s);
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
+    m_desktopStatus = new QLabel(this);
+    m_desktopStatus->setObjectName(u"clipboardDesktopStatus"_s);
+    m_desktopStatus->setProperty("role", u"muted"_s);
+    m_desktopStatus->setWordWrap(true);
+    layout->addWidget(m_desktopStatus);
 
     m_model = new ClipListModel(this);
     m_delegate = new ClipCardDelegate(this);
@@ -125,6 +130,9 @@ QWidget* ClipboardPage::buildHeader() {
     m_quickBar->setObjectName(u"clipboardQuickBar"_s);
     // Enabled once the desktop controller is initialised and can toggle the quick bar.
     m_quickBar->setEnabled(false);
+    connect(m_quickBar, &QToolButton::clicked, this, [this] {
+        startDetached(m_page.desktop().toggleQuick(), {}, "toggling the quick bar");
+    });
     row->addWidget(m_quickBar);
 
     m_pause = new QPushButton(header);
@@ -144,7 +152,9 @@ QWidget* ClipboardPage::buildHeader() {
 
     auto* hide = iconButton(u"tray"_s, u"隐藏到托盘"_s, header);
     hide->setObjectName(u"clipboardHide"_s);
-    connect(hide, &QToolButton::clicked, this, [this] { startDetached(m_page.desktop().hide(), {}, "hiding the window"); });
+    connect(hide, &QToolButton::clicked, this, [this] {
+        startDetached(m_page.desktop().hideNormalToTray(), {}, "hiding the window to the tray");
+    });
     row->addWidget(hide);
     return header;
 }
@@ -250,6 +260,10 @@ void ClipboardPage::syncState() {
     const auto& status = m_page.statusLine();
     m_status->setVisible(status.has_value());
     m_status->setText(status.value_or(QString()));
+    const auto& desktopStatus = m_page.desktop().statusMessage();
+    m_desktopStatus->setVisible(desktopStatus.has_value());
+    m_desktopStatus->setText(desktopStatus.value_or(QString()));
+    m_quickBar->setEnabled(m_page.desktop().initialized());
     if (auto* chip = m_chips.value(m_page.filter())) {
         chip->setChecked(true);
     }

@@ -51,6 +51,7 @@ private:
     QPushButton* m_collect = nullptr;
     QHash<QString, QPushButton*> m_chips;
     QLabel* m_status = nullptr;
+    QLabel* m_desktopStatus = nullptr;
     QLabel* m_emptyHeading = nullptr;
     QStackedWidget* m_body = nullptr;
     QLabel* m_footer = nullptr;

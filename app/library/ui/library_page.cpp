@@ -8,6 +8,8 @@
 #include "app/extensions/plugin_action_registry.h"
 #include "app/extensions/ui/extensions_page.h"
 #include "app/library/clipboard_capture.h"
+#include "app/library/library_actions.h"
+#include "app/quickbar/quick_bar_process.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
 #include "app/library/ui/clip_list_model.h"
@@ -20,7 +22,10 @@
 #include "app/theme/ui/snack_bar.h"
 
 #include <QClipboard>
+#include <QCoroSignal>
+#include <QMessageBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QStackedLayout>
 #include <QTimer>
@@ -36,6 +41,7 @@ const QString kServicesFailed = u"可选功能配置暂不可用，本地剪切�
 const QString kCopyFailed = u"复制失败，请重试"_s;
 const QString kSaveFailed = u"保存失败，请重试"_s;
 const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
+const QString kShortcutsTaken = u"扩展快捷键被占用，请在设置中更换组合"_s;
 
 QString sectionTitle(const QString& section) {
     for (const auto& s : LumoShell::sections()) {
@@ -93,6 +99,43 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     connect(m_capture, &ClipboardCapture::pausedChanged, this, &LibraryPage::stateChanged);
     connect(&m_desktop, &DesktopController::changed, this, &LibraryPage::redraw);
 
+    // The quick bar's picks go to the library actions, which exist from here on.
+    m_quickBar = new QuickBarProcess(
+        [this](QString action, std::optional<QString> id) -> Task<> {
+            auto acting = m_actions->quickBarAction(std::move(action), std::move(id));
+            co_await acting;
+        },
+        this);
+    LibraryActions::PageHooks pageHooks;
+    pageHooks.onScreen = [this] { return !m_disposed; };
+    pageHooks.windowBounds = [this] { return window()->frameGeometry(); };
+    pageHooks.windowShown = [this] { return window()->isVisible() && !window()->isMinimized(); };
+    pageHooks.showWindow = [this] { return m_desktop.show(); };
+    pageHooks.hideWindow = [this] { return m_desktop.hide(); };
+    pageHooks.openMain = [this]() -> Task<> {
+        QPointer<LibraryPage> self(this);
+        auto showing = m_desktop.show();
+        co_await showing;
+        if (self && !m_disposed) {
+            selectSection(u"clipboard"_s);
+        }
+    };
+    pageHooks.copyQuick = [this](Clip clip) { return copy(std::move(clip), true); };
+    pageHooks.setLastFingerprint = [this](QString id) { m_capture->rememberFingerprint(id); };
+    pageHooks.refreshList = [this] { startDetached(refresh(), {}, "list refresh"); };
+    pageHooks.dialog = [this](QString title, QString text, QString button) {
+        return showDialog(std::move(title), std::move(text), std::move(button));
+    };
+    pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
+    m_actions = new LibraryActions(store, *m_extensions, desktop.channel(), *m_quickBar,
+                                   [this](QString text) { message(text); }, std::move(pageHooks),
+                                   this);
+    connect(this, &LibraryPage::pinRequested, this, [this](const Clip& clip) {
+        startDetached(m_actions->pinImage(clip), [this](const std::exception& error) {
+            message(m_runner->messageFor(error));
+        }, "pinning an image");
+    });
+
     redraw();
 }
 
@@ -133,8 +176,12 @@ Task<> LibraryPage::servicesStartup() {
     if (!self || m_disposed) {
         co_return;
     }
-    // Synchronising the extension shortcuts with the desktop controller joins here once the
-    // controller registers them.
+    // 4. Reports its own failure in the status line.
+    auto syncing = syncExtensionShortcuts();
+    co_await syncing;
+    if (!self || m_disposed) {
+        co_return;
+    }
     m_servicesReady = true;
     if (m_desktopReady) {
         Q_EMIT startupFinished();
@@ -150,13 +197,29 @@ Task<> LibraryPage::mainStartup() {
         if (!self || m_disposed) {
             co_return;
         }
-        // 2.–3. The desktop controller's callbacks (before-quit: stopForQuit; after-show; the
-        // registry's dispatch as plug-in command hook; the quick-bar toggler; note close), the
-        // built-in plug-ins' commands and DesktopController::initialize come in here.
+        // 2. The desktop controller's callbacks and the built-in plug-ins' commands.
+        installDesktopCallbacks();
+        m_actions->registerBuiltinHandlers(*m_registry);
+        // 3. Hotkeys, hint, tray, close handling, login start-up.
+        auto initializing = m_desktop.initialize();
+        co_await initializing;
+        if (!self || m_disposed) {
+            co_return;
+        }
         m_desktopReady = true;
-        // 4.–6. Quick-bar pre-warming and the account hand-over come in here.
-        // 7. Showing or hiding the window follows the controller's initialisation, which the
-        // root still runs (Tessaly::startDesktop).
+        // 4. The quick bar is started ahead of need.
+        if (m_extensions->enabled(u"clipboard"_s)) {
+            startDetached(m_quickBar->prewarm(m_store.path()), [](const std::exception&) {});
+        }
+        // 5.–6. Start-up reports and the account hand-over join here with the account.
+        // 7. Hidden only when the tray icon is there to bring the window back.
+        if (m_hidden && m_desktop.trayReady()) {
+            auto hiding = m_desktop.hide();
+            co_await hiding;
+        } else {
+            auto showing = m_desktop.show();
+            co_await showing;
+        }
     } catch (...) {
         if (self && !m_disposed) {
             setStatusLine(kStartupFailed);
@@ -184,9 +247,66 @@ bool LibraryPage::capturing() const {
 }
 
 Task<> LibraryPage::stopForQuit() {
-    // Disposing the quick-bar process and flushing the open note come first once they exist.
+    QPointer<LibraryPage> self(this);
+    // The quick bar's child closes its own store; then nothing of this process writes any more.
+    try {
+        auto disposing = m_quickBar->dispose();
+        co_await disposing;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "closing the quick bar:" << describeError(error);
+    }
+    if (!self) {
+        co_return;
+    }
     auto stopping = m_capture->stop();
     co_await stopping;
+}
+
+void LibraryPage::installDesktopCallbacks() {
+    m_desktop.setBeforeQuitCallback([this] { return stopForQuit(); });
+    m_desktop.setAfterShowCallback([this] {
+        if (m_section == u"clipboard"_s && !m_desktop.noteWindowMode() && m_clipboardPage) {
+            m_clipboardPage->searchField()->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    m_desktop.setCommandHook([this](QString pluginId, QString commandId) {
+        return m_registry->dispatch(std::move(pluginId), std::move(commandId));
+    });
+    m_desktop.setQuickBarToggler([this] { return m_actions->toggleQuickBar(); });
+    // The notepad's save-and-close joins here with the notepad page.
+}
+
+Task<> LibraryPage::syncExtensionShortcuts() {
+    QPointer<LibraryPage> self(this);
+    try {
+        auto syncing = m_desktop.setExtensionAvailability(
+            m_extensions->enabled(u"clipboard"_s), m_extensions->enabled(u"notepad"_s),
+            m_extensions->enabled(u"screenshot"_s), m_extensions->enabled(u"translation"_s));
+        co_await syncing;
+    } catch (...) {
+        if (self && !m_disposed) {
+            setStatusLine(kShortcutsTaken);
+        }
+    }
+}
+
+void LibraryPage::prewarmOrHideQuickBar() {
+    if (m_extensions->enabled(u"clipboard"_s)) {
+        startDetached(m_quickBar->prewarm(m_store.path()), [](const std::exception&) {});
+    } else {
+        startDetached(m_quickBar->hide(), [](const std::exception&) {});
+    }
+}
+
+Task<> LibraryPage::showDialog(QString title, QString text, QString button) {
+    // Opened with open() and awaited: no nested event loop.
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, text,
+                                                QMessageBox::NoButton, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(button, QMessageBox::AcceptRole);
+    box->open();
+    auto closing = qCoro(box.data(), &QDialog::finished);
+    co_await closing;
 }
 
 void LibraryPage::dispose() {
@@ -345,7 +465,11 @@ void LibraryPage::configurePlugin(const QString& id) {
 
 void LibraryPage::featuresChanged() {
     redraw();
-    // Pre-warming or hiding the quick bar and synchronising the extension shortcuts join here.
+    if (!m_desktopReady || m_disposed) {
+        return;
+    }
+    prewarmOrHideQuickBar();
+    startDetached(syncExtensionShortcuts(), {}, "extension shortcuts");
 }
 
 QString LibraryPage::contentKey() const {

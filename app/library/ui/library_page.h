@@ -22,8 +22,10 @@ class ClipboardCapture;
 class ClipThumbnails;
 class DesktopController;
 class ExtensionController;
+class LibraryActions;
 class LumoShell;
 class PluginActionRegistry;
+class QuickBarProcess;
 class SnackBar;
 class ThumbnailCache;
 
@@ -82,6 +84,8 @@ public:
     PluginActionRegistry& registry() const { return *m_registry; }
     ClipThumbnails* thumbnails() const { return m_thumbnails; }
     ClipboardCapture& clipboardCapture() const { return *m_capture; }
+    QuickBarProcess& quickBar() const { return *m_quickBar; }
+    LibraryActions& actions() const { return *m_actions; }
     ActionRunner& runner() const { return *m_runner; }
     LumoShell* shell() const { return m_shell; }
     ClipboardPage* clipboardPage() const { return m_clipboardPage; }
@@ -111,6 +115,10 @@ private:
     Task<> servicesStartup();
     Task<> mainStartup();
     void setStatusLine(std::optional<QString> text);
+    void installDesktopCallbacks();
+    Task<> syncExtensionShortcuts();
+    void prewarmOrHideQuickBar();
+    Task<> showDialog(QString title, QString text, QString button);
     void featuresChanged();
     void redraw();
     QWidget* buildSection();
@@ -126,6 +134,8 @@ private:
     ThumbnailCache* m_thumbnailCache = nullptr; // child QObject
     ClipThumbnails* m_thumbnails = nullptr;     // child QObject, over the cache
     ClipboardCapture* m_capture = nullptr;  // child QObject
+    QuickBarProcess* m_quickBar = nullptr;  // child QObject
+    LibraryActions* m_actions = nullptr;    // child QObject
     ActionRunner* m_runner = nullptr;       // the clipboard page's actions
 
     LumoShell* m_shell = nullptr;

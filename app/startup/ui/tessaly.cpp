@@ -37,9 +37,8 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     escape->setAutoRepeat(true);
     connect(escape, &QShortcut::activated, this, &Tessaly::escape);
 
-    // The desktop controller's initialisation and the first show or hide run here until the
-    // library page's main start-up takes them over.
-    startDetached(startDesktop(), {}, "desktop start-up");
+    // Started now, not when first shown: a hidden start records the clipboard too.
+    m_page->start();
 }
 
 Tessaly::~Tessaly() {
@@ -54,23 +53,6 @@ void Tessaly::escape() {
         return;
     }
     startDetached(m_controller->hide(), {}, "hiding the window");
-}
-
-Task<> Tessaly::startDesktop() {
-    QPointer<Tessaly> self = this;
-    auto initializing = m_controller->initialize();
-    co_await initializing;
-    if (!self) {
-        co_return;
-    }
-    // Hidden only when the tray icon is there to bring the window back.
-    if (m_hidden && m_controller->trayReady()) {
-        auto hiding = m_controller->hide();
-        co_await hiding;
-    } else {
-        auto showing = m_controller->show();
-        co_await showing;
-    }
 }
 
 } // namespace lumo

@@ -32,7 +32,6 @@ public:
 private:
     void escape();
     // Initialises the desktop controller, then shows or hides the window.
-    Task<> startDesktop();
 
     std::unique_ptr<ClipStore> m_store;
     StorageLocation m_location;
