@@ -147,8 +147,8 @@ class TestDesktopWindow : public QObject {
         }
     }
 
-    // The main window is the large one of the process's windows titled "Lumo". A window that was
-    // never shown has no X window yet.
+    // The shown main window: a large viewable window of the process titled "Lumo" (the host has
+    // other, unmapped ones of that title, and the tray icon is small).
     bool findMainWindow() {
         const QStringList ids =
             xdotool({u"search"_s, u"--pid"_s, QString::number(m_lumo->processId()), u"--name"_s,
@@ -156,7 +156,7 @@ class TestDesktopWindow : public QObject {
                 .split(u'\n', Qt::SkipEmptyParts);
         for (const QString& id : ids) {
             const auto window = static_cast<xcb_window_t>(id.toULong());
-            if (m_display->width(window) >= 400) {
+            if (m_display->width(window) >= 400 && m_display->viewable(window)) {
                 m_window = window;
                 return true;
             }
@@ -270,7 +270,7 @@ private Q_SLOTS:
         launch({u"--hidden"_s});
         QTRY_VERIFY_WITH_TIMEOUT(trayIconShown(), 10'000);
         QTest::qWait(1'000);
-        QVERIFY(!findMainWindow() || !m_display->viewable(m_window));
+        QVERIFY(!findMainWindow());
         QVERIFY(running());
 
         chooseExitFromTrayMenu();
@@ -294,7 +294,7 @@ private Q_SLOTS:
         }
         launch({u"--hidden"_s});
         // Hidden would leave no way back: the window is shown.
-        QTRY_VERIFY_WITH_TIMEOUT(findMainWindow() && m_display->viewable(m_window), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(findMainWindow(), 10'000);
         m_display->requestClose(m_window);
         expectCleanExit();
     }
