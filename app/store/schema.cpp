@@ -146,15 +146,33 @@ void tightenFileMode(const QString& path) {
 #endif
 }
 
+// Creates the database file private to the owner when it is missing. Another process may be
+// creating it at the same moment (the quick bar and the main window open one file): whoever
+// comes second finds it and goes on.
+static void ensurePrivateDatabaseFile(const QString& path) {
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw FileSystemError(u"无法创建数据库文件"_s, path);
+    }
+    ::close(fd);
+    tightenFileMode(path);
+#else
+    if (!QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            throw FileSystemError(u"无法创建数据库文件"_s, path);
+        }
+    }
+#endif
+}
+
 std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
     // SQLite gives its journal the mode of the database file, so a private file keeps its
     // journal private as well.
     if (path != u":memory:"_s) {
-        if (QFileInfo::exists(path)) {
-            tightenFileMode(path);
-        } else {
-            createPrivateFile(path);
-        }
+        ensurePrivateDatabaseFile(path);
     }
     auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);

@@ -18,6 +18,9 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // "--hidden" keeps a window hidden only where a tray icon can bring it back: one tray host
+    // for all cases, so none waits for another's tray to come or go.
+    std::unique_ptr<lumo::test::TrayHost> m_tray;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 
     QProcess* start(const QStringList& arguments) {
@@ -76,6 +79,16 @@ class TestSingleInstance : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            QSKIP("needs the X display of scripts/with-desktop");
+        }
+        m_tray = std::make_unique<lumo::test::TrayHost>();
+        QVERIFY(m_tray->ready());
+    }
+
+    void cleanupTestCase() { m_tray.reset(); }
+
     void init() {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             QSKIP("needs the X display of scripts/with-desktop");
@@ -95,10 +108,7 @@ private Q_SLOTS:
         m_dir.reset();
     }
 
-    // "--hidden" keeps the window hidden only where a tray icon can bring it back.
     void secondInstanceShowsTheFirstAndLeaves() {
-        lumo::test::TrayHost tray;
-        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QTest::qWait(300);
@@ -111,8 +121,6 @@ private Q_SLOTS:
     }
 
     void hiddenSecondInstanceLeavesTheFirstAlone() {
-        lumo::test::TrayHost tray;
-        QVERIFY(tray.ready());
         QProcess* first = start({u"--hidden"_s});
         waitUntilListening(first, u"lumoC.app.tessaly.singleInstance"_s);
         QProcess* second = start({u"--hidden"_s});
