@@ -90,6 +90,30 @@ public:
         xcb_flush(m_connection);
     }
 
+    // A plain window of this (other) client, mapped and holding the keyboard focus, as another
+    // application in front of Lumo would.
+    xcb_window_t createFocusedWindow() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 50, 50, 300,
+                          200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, window);
+        xcb_flush(m_connection);
+        for (int i = 0; i < 100 && !viewable(window); ++i) {
+            QTest::qWait(20);
+        }
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return window;
+    }
+
+    xcb_window_t focus() {
+        auto cookie = xcb_get_input_focus(m_connection);
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(m_connection, cookie, nullptr), &std::free);
+        return reply ? reply->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    }
+
 private:
     xcb_connection_t* m_connection;
 };
@@ -275,6 +299,42 @@ private Q_SLOTS:
 
         chooseExitFromTrayMenu();
         expectCleanExit();
+    }
+
+    // The default hotkeys reach Lumo while another client has the focus: Alt+Shift+C opens the
+    // quick bar (its own process), Ctrl+Shift+H pauses the hint until the next system start.
+    void defaultHotkeysWorkFromAnotherClient() {
+        if (!trayIs(true)) {
+            QSKIP("runs on the desktop with a tray host");
+        }
+        launch({});
+        const xcb_window_t other = m_display->createFocusedWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(m_display->focus(), other, 5'000);
+
+        auto quickBarShown = [] {
+            return !xdotool({u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"底部快捷栏"_s})
+                        .isEmpty();
+        };
+        QVERIFY(!quickBarShown());
+        // The bar's child is started ahead of need; the first press may come before it is ready.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                xdotool({u"key"_s, u"alt+shift+c"_s});
+                QTest::qWait(700);
+                return quickBarShown();
+            }(),
+            20'000);
+
+        xdotool({u"key"_s, u"ctrl+shift+h"_s});
+        auto pausedSetting = [this] {
+            SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
+            db.setBusyTimeout(5'000);
+            SQLite::Statement query(db, "SELECT value FROM settings WHERE key = 'hintPausedBootEpoch'");
+            return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString())
+                                       : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!pausedSetting().isEmpty(), 10'000);
+        QVERIFY(running());
     }
 
     void closeEndsTheProgramWithoutTray() {
