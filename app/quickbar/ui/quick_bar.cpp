@@ -1,6 +1,7 @@
 #include "app/quickbar/ui/quick_bar.h"
 
 #include "app/quickbar/ui/quick_bar_palette.h"
+#include "app/theme/ui/glass_backdrop.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -617,6 +618,9 @@ void QuickBar::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    // The shared glass backdrop, frosted by the bar's own translucent fill.
+    painter.setClipPath(path);
+    GlassBackdrop::paintBackdrop(painter, size());
     painter.fillPath(path, quickbar::palette::backdrop());
 }
 

@@ -6,6 +6,7 @@
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
 #include "app/startup/ui/failure_screen.h"
+#include "app/theme/ui/glass_theme.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 
@@ -145,6 +146,7 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     m_bar = new QuickBar(std::move(actions), m_thumbnails.get());
     connect(m_thumbnails.get(), &QuickBarImageCache::arrived, m_bar, &QuickBar::refreshCards);
     applyModules();
+    GlassTheme::light().apply(m_bar);
     setWindowContent(window, m_bar);
 
     // A close request of the window only hides the bar.
