@@ -4,6 +4,7 @@
 #include "app/core/errors.h"
 #include "app/desktop/window_service.h"
 #include "app/store/clip_store.h"
+#include "channel/channel_names.h"
 #include "channel/desktop_channel.h"
 
 #include <QCoreApplication>
@@ -145,7 +146,7 @@ Task<> DesktopController::initialize() {
         m_tray->setUp(u"Lumo"_s, trayMenu());
         m_trayReady = true;
         m_window->setPreventClose(true);
-        auto closeHandling = m_channel.invoke(u"setCloseHandling"_s);
+        auto closeHandling = m_channel.invoke(channel::method::kSetCloseHandling);
         co_await closeHandling;
     } catch (const std::exception& error) {
         qCWarning(lcDesktop).noquote() << "tray:" << describeError(error);
@@ -173,7 +174,7 @@ Task<> DesktopController::initialize() {
     // The repair's answer does not matter; the state is read afresh afterwards.
     bool startupFailed = false;
     try {
-        auto repairing = m_channel.invoke(u"startupRepair"_s);
+        auto repairing = m_channel.invoke(channel::method::kStartupRepair);
         co_await repairing;
     } catch (const std::exception& error) {
         qCWarning(lcDesktop).noquote() << "startup repair:" << describeError(error);
@@ -253,9 +254,9 @@ Task<> DesktopController::registerHotkeys(DesktopPreferences preferences) {
         {u"entries"_s, entries},
     };
 
-    auto settingHotkeys = m_channel.invoke(u"setHotkeys"_s, hotkeys);
+    auto settingHotkeys = m_channel.invoke(channel::method::kSetHotkeys, hotkeys);
     co_await settingHotkeys;
-    auto settingHint = m_channel.invoke(u"setHint"_s, hint);
+    auto settingHint = m_channel.invoke(channel::method::kSetHint, hint);
     co_await settingHint;
 }
 
@@ -343,7 +344,7 @@ Task<> DesktopController::setExtensionAvailability(bool clipboard, bool notepad,
 
 Task<> DesktopController::showWindow() {
     QPointer<DesktopController> self = this;
-    auto showing = m_channel.invoke(u"showWindow"_s);
+    auto showing = m_channel.invoke(channel::method::kShowWindow);
     co_await showing;
     if (self && m_afterShow) {
         m_afterShow();
@@ -352,7 +353,7 @@ Task<> DesktopController::showWindow() {
 
 Task<> DesktopController::hideWindow() {
     if (m_trayReady) {
-        auto hiding = m_channel.invoke(u"hideWindow"_s);
+        auto hiding = m_channel.invoke(channel::method::kHideWindow);
         co_await hiding;
     } else {
         // Without a tray icon the window stays reachable from the taskbar.
@@ -458,22 +459,22 @@ void DesktopController::onWindowBlur() {
 }
 
 void DesktopController::handleHostEvent(const QString& name, const QVariant& argument) {
-    if (name == u"quick") {
+    if (name == channel::event::kQuick) {
         launch(runCommand(u"app.lumo.clipboard"_s, u"toggleQuickBar"_s), "quick bar");
-    } else if (name == u"blur") {
+    } else if (name == channel::event::kBlur) {
         onWindowBlur();
-    } else if (name == u"show") {
+    } else if (name == channel::event::kShow) {
         launch(show(), "show");
-    } else if (name == u"screenshot") {
+    } else if (name == channel::event::kScreenshot) {
         launch(runCommand(u"app.lumo.screenshot"_s, u"capture"_s), "screenshot");
-    } else if (name == u"screenshotTranslate") {
+    } else if (name == channel::event::kScreenshotTranslate) {
         launch(runCommand(u"app.lumo.translation"_s, u"captureAndTranslate"_s),
                "screenshot translation");
-    } else if (name == u"notepad") {
+    } else if (name == channel::event::kNotepad) {
         launch(runCommand(u"app.lumo.notepad"_s, u"open"_s), "notepad");
-    } else if (name == u"disableHint") {
+    } else if (name == channel::event::kDisableHint) {
         launch(disableHint(), "hint pause");
-    } else if (name == u"hintAction") {
+    } else if (name == channel::event::kHintAction) {
         const QString id =
             argument.typeId() == QMetaType::QString ? argument.toString() : QString();
         if (id == u"quick" || id == u"screenshot" || id == u"screenshotTranslate" ||
@@ -482,9 +483,9 @@ void DesktopController::handleHostEvent(const QString& name, const QVariant& arg
         } else if (id == u"disableHint") {
             launch(disableHint(), "hint pause");
         }
-    } else if (name == u"close") {
+    } else if (name == channel::event::kClose) {
         onWindowClose();
-    } else if (name == u"minimize") {
+    } else if (name == channel::event::kMinimize) {
         onWindowMinimize();
     }
     // "trayPress" and "toggle" are not used: the tray's own notification toggles, and the
@@ -615,7 +616,7 @@ Task<> DesktopController::closeNoteWindow() {
 
 Task<> DesktopController::refreshStartup() {
     QPointer<DesktopController> self = this;
-    auto asking = m_channel.invoke(u"startupInfo"_s);
+    auto asking = m_channel.invoke(channel::method::kStartupInfo);
     const QVariant answer = co_await asking;
     if (!self) {
         co_return;
@@ -638,7 +639,7 @@ Task<> DesktopController::refreshStartup() {
 Task<> DesktopController::setStartup(bool enabled) {
     QPointer<DesktopController> self = this;
     const QVariantMap request{{u"enabled"_s, enabled}, {u"showOnLogin"_s, m_showOnLogin}};
-    auto setting = m_channel.invoke(u"startupSet"_s, request);
+    auto setting = m_channel.invoke(channel::method::kStartupSet, request);
     co_await setting;
     if (!self) {
         co_return;
@@ -680,7 +681,7 @@ Task<> DesktopController::setStartupMode(bool showOnLogin) {
 Task<std::optional<qint64>> DesktopController::bootEpochMillis() {
     QVariant uptime;
     try {
-        auto asking = m_channel.invoke(u"systemUptimeMillis"_s);
+        auto asking = m_channel.invoke(channel::method::kSystemUptimeMillis);
         uptime = co_await asking;
     } catch (const ChannelNotImplemented&) {
         co_return std::nullopt;

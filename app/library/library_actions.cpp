@@ -8,6 +8,7 @@
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
+#include "channel/channel_names.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -202,7 +203,7 @@ Task<> LibraryActions::pinImage(Clip clip) {
 }
 
 Task<qint64> LibraryActions::clipboardRevision() {
-    auto asking = m_channel.invoke(u"clipboardRevision"_s);
+    auto asking = m_channel.invoke(channel::method::kClipboardRevision);
     const QVariant value = co_await asking;
     co_return value.toLongLong();
 }
@@ -274,7 +275,7 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     const qint64 start = co_await before;
     auto hiding = m_quickBar.hide();
     co_await hiding;
-    auto capturing = m_channel.invoke(u"startScreenshot"_s);
+    auto capturing = m_channel.invoke(channel::method::kStartScreenshot);
     co_await capturing;
 
     std::optional<QByteArray> image;
@@ -312,7 +313,7 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     }
     // Where the image lies when its bottom-right corner is at the cursor; best effort.
     try {
-        auto asking = m_channel.invoke(u"cursorPosition"_s);
+        auto asking = m_channel.invoke(channel::method::kCursorPosition);
         const QVariant answer = co_await asking;
         if (!self) {
             co_return;
@@ -342,7 +343,7 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     if (!translate) {
         co_return;
     }
-    auto recognising = m_channel.invoke(u"ocrImage"_s, *image);
+    auto recognising = m_channel.invoke(channel::method::kOcrImage, *image);
     const QVariant recognised = co_await recognising;
     const QString text = recognised.toString().trimmed();
     if (text.isEmpty()) {

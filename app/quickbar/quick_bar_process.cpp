@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 
 struct QuickBarProcess::Child {
-    QProcess* process = nullptr; // deleted once it has ended
+    // Deleted once it has ended; the guard turns null then, so no one touches a freed process.
+    QPointer<QProcess> process;
     quickbar::LineSplitter splitter;
     std::shared_ptr<OneShot> ready = std::make_shared<OneShot>();
     std::shared_ptr<OneShot> exited = std::make_shared<OneShot>();
@@ -112,7 +113,9 @@ Task<> QuickBarProcess::launch(QString databasePath) {
             m_child.reset();
             m_visible = false;
         }
-        c->process->deleteLater();
+        if (c->process) {
+            c->process->deleteLater();
+        }
     });
     // The process object keeps the child state alive until it has ended.
     connect(process, &QObject::destroyed, this, [child] {});
@@ -153,7 +156,9 @@ void QuickBarProcess::childExited(const std::shared_ptr<Child>& child, int exitC
     }
     child->ready->fail(
         std::make_exception_ptr(FormatError(kEarlyExit + QString::number(exitCode))));
-    child->process->deleteLater();
+    if (child->process) {
+        child->process->deleteLater();
+    }
 }
 
 void QuickBarProcess::handleLine(const QByteArray& line) {

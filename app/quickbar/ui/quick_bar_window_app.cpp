@@ -7,6 +7,7 @@
 #include "app/quickbar/ui/quick_bar.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/theme/ui/glass_theme.h"
+#include "channel/channel_names.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 
@@ -152,7 +153,7 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     // A close request of the window only hides the bar.
     window->installEventFilter(this);
     connect(&m_channel, &DesktopChannel::eventReceived, this, [this](const QString& name) {
-        if (name == u"quickOutsideClick"_s && m_shown && !m_closing) {
+        if (name == channel::event::kQuickOutsideClick && m_shown && !m_closing) {
             hide();
         }
     });
@@ -219,7 +220,7 @@ void QuickBarWindowApp::rebuild() {
 
 Task<> QuickBarWindowApp::setOutsideClick(bool on) {
     try {
-        auto calling = m_channel.invoke(u"setQuickOutsideClick"_s, on);
+        auto calling = m_channel.invoke(channel::method::kSetQuickOutsideClick, on);
         co_await calling;
     } catch (...) {
         // A host without the outside-click watch still shows and hides the bar.
@@ -367,7 +368,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     window->setWindowTitle(u"Lumo · 底部快捷栏"_s);
     window->setMinimumSize(320, 220);
 
-    auto asking = channel->invoke(u"quickBounds"_s);
+    auto asking = channel->invoke(channel::method::kQuickBounds);
     const QVariant bounds = co_await asking;
     if (!guard) {
         co_return;
