@@ -6,6 +6,7 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/library/ui/library_page.h"
+#include "app/quickbar/quick_bar_process.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
@@ -78,6 +79,9 @@ struct PageFixture {
     bool open(int width = 1100, int height = 720) {
         GlassTheme::light().apply(window.get());
         page = new LibraryPage(*store, StorageLocation(dir.path()), *desktop, false);
+        // The page tests are not about the quick bar: its child fails to start at once instead
+        // of starting this test program again.
+        page->quickBar().setExecutable(dir.filePath(QStringLiteral("no-quick-bar")));
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new GlassBackdrop(page));
