@@ -317,6 +317,17 @@ Task<> QuickBarProcess::dispose() {
             killChild(child->process);
         }
     }
+    // A launch still waiting for "ready" ends with its child; wait for it (bounded), so that
+    // nothing of the quick bar is left running when the process quits.
+    if (self) {
+        if (auto launching = m_launching) {
+            try {
+                auto settling = launching->wait(kExitTimeout);
+                co_await settling;
+            } catch (...) {
+            }
+        }
+    }
     if (self) {
         m_child.reset();
         m_visible = false;

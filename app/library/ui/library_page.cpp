@@ -82,7 +82,9 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     m_shell = new LumoShell(this);
     layout->addWidget(m_shell);
     connect(m_shell, &LumoShell::sectionSelected, this, &LibraryPage::selectSection);
-    connect(m_shell, &LumoShell::hideRequested, this, [this] { startDetached(m_desktop.hide(), {}, "hiding the window"); });
+    connect(m_shell, &LumoShell::hideRequested, this, [this] {
+        startDetached(m_desktop.hideNormalToTray(), {}, "hiding the window to the tray");
+    });
     m_snackBar = new SnackBar(this);
 
     m_thumbnailCache = new ThumbnailCache(store, this);
