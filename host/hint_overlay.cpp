@@ -36,8 +36,8 @@ QFont cardFont(qreal pixels, bool bold = false) {
 }
 
 // One line, vertically centred, cut with an ellipsis when it does not fit.
-void text(QPainter& painter, const QRectF& rect, const QString& value, const QFont& f,
-          QRgb colour, Qt::Alignment horizontal) {
+void text(QPainter& painter, const QRectF& rect, const QString& value, const QFont& f, QRgb colour,
+          Qt::Alignment horizontal) {
     painter.setFont(f);
     painter.setPen(argb(colour));
     const QString shown =
@@ -56,10 +56,14 @@ int HintOverlay::rowAt(int y, int entries) {
 
 QString HintOverlay::modifierBadge(int virtualKey) {
     switch (virtualKey) {
-    case 17: return u"CTRL"_s;
-    case 18: return u"ALT"_s;
-    case 16: return u"SHIFT"_s;
-    default: return u"WIN"_s;
+    case 17:
+        return u"CTRL"_s;
+    case 18:
+        return u"ALT"_s;
+    case 16:
+        return u"SHIFT"_s;
+    default:
+        return u"WIN"_s;
     }
 }
 
@@ -119,7 +123,8 @@ QImage HintOverlay::paint(const QList<HintEntry>& entries, int modifierKey, int 
     p.fillPath(logo, argb(0xFF5B48DB));
     p.strokePath(logo, QPen(argb(0xFF5B48DB), 1));
     text(p, QRectF(22, 21, 34, 34), u"L"_s, cardFont(16.5, true), 0xFFFFFFFF, Qt::AlignHCenter);
-    text(p, QRectF(68, 18, 215, 26), u"快捷操作"_s, cardFont(16.5, true), 0xFF232A42, Qt::AlignLeft);
+    text(p, QRectF(68, 18, 215, 26), u"快捷操作"_s, cardFont(16.5, true), 0xFF232A42,
+         Qt::AlignLeft);
     text(p, QRectF(69, 42, 245, 18), u"按住按键，快速访问常用功能"_s, cardFont(11.5), 0xFF71798F,
          Qt::AlignLeft);
     const QPainterPath badge = rounded(309, 26, 62, 25, 9);
@@ -187,13 +192,13 @@ void HintOverlay::setContent(QList<HintEntry> entries, int modifierKey) {
 
 void HintOverlay::showAt(QPoint topLeft) {
     const qreal ratio = devicePixelRatioF();
-    const QSize logical(qCeil(kWidth / ratio),
-                        qCeil(heightFor(int(m_entries.size())) / ratio));
+    const QSize logical(qCeil(kWidth / ratio), qCeil(heightFor(int(m_entries.size())) / ratio));
     m_backdrop = QImage();
     if (QScreen* screen = QGuiApplication::screenAt(topLeft)) {
-        QImage capture = screen->grabWindow(0, topLeft.x() - screen->geometry().x(),
-                                            topLeft.y() - screen->geometry().y(), logical.width(),
-                                            logical.height())
+        QImage capture = screen
+                             ->grabWindow(0, topLeft.x() - screen->geometry().x(),
+                                          topLeft.y() - screen->geometry().y(), logical.width(),
+                                          logical.height())
                              .toImage();
         capture = capture.scaled(kWidth, heightFor(int(m_entries.size())));
         if (!capture.isNull() && !tooDark(capture)) {
@@ -234,8 +239,7 @@ void HintOverlay::paintEvent(QPaintEvent*) {
 }
 
 void HintOverlay::mouseMoveEvent(QMouseEvent* event) {
-    setHovered(rowAt(qFloor(event->position().y() * devicePixelRatioF()),
-                     int(m_entries.size())));
+    setHovered(rowAt(qFloor(event->position().y() * devicePixelRatioF()), int(m_entries.size())));
 }
 
 void HintOverlay::leaveEvent(QEvent*) {

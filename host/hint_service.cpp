@@ -21,10 +21,14 @@ constexpr int kVkLeftWin = 0x5B;
 constexpr int kVkRightWin = 0x5C;
 
 int modifierKeyOf(const QString& name) {
-    if (name == u"Ctrl"_s) return kVkControl;
-    if (name == u"Alt"_s) return kVkAlt;
-    if (name == u"Shift"_s) return kVkShift;
-    if (name == u"Win"_s) return kVkLeftWin;
+    if (name == u"Ctrl"_s)
+        return kVkControl;
+    if (name == u"Alt"_s)
+        return kVkAlt;
+    if (name == u"Shift"_s)
+        return kVkShift;
+    if (name == u"Win"_s)
+        return kVkLeftWin;
     return 0; // "" (or anything else) switches the hint off
 }
 
@@ -51,62 +55,62 @@ HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
         keepTicking();
     });
 
-    channel.addMethod(channel::method::kSetHint, [this](const QVariant& argument,
-                                                         Responder respond) {
-        if (!arg::isMap(argument)) {
-            respond(HostChannel::invalidArgs(u"Missing hint settings"_s));
-            return;
-        }
-        const QVariantMap map = argument.toMap();
-        const QVariant modifier = map.value(u"modifier"_s);
-        const QVariant entries = map.value(u"entries"_s);
-        const QVariant disableKey = map.value(u"disableKey"_s);
-        const QVariant disableModifiers = map.value(u"disableModifiers"_s);
-        if (!arg::isString(modifier) || !arg::isList(entries) || !arg::isInt32(disableKey) ||
-            !arg::isInt32(disableModifiers)) {
-            respond(HostChannel::invalidArgs(u"Invalid hint settings"_s));
-            return;
-        }
-        if (!validDismissal(disableKey.toInt(), disableModifiers.toInt())) {
-            respond(HostChannel::invalidArgs(u"Invalid hint dismissal shortcut"_s));
-            return;
-        }
-        QList<HintEntry> rows;
-        for (const QVariant& entry : entries.toList()) {
-            if (!arg::isMap(entry)) {
-                continue;
+    channel.addMethod(
+        channel::method::kSetHint, [this](const QVariant& argument, Responder respond) {
+            if (!arg::isMap(argument)) {
+                respond(HostChannel::invalidArgs(u"Missing hint settings"_s));
+                return;
             }
-            const QVariantMap fields = entry.toMap();
-            const QVariant id = fields.value(u"id"_s);
-            const QVariant label = fields.value(u"label"_s);
-            if (!arg::isString(id) || !arg::isString(label)) {
-                continue;
+            const QVariantMap map = argument.toMap();
+            const QVariant modifier = map.value(u"modifier"_s);
+            const QVariant entries = map.value(u"entries"_s);
+            const QVariant disableKey = map.value(u"disableKey"_s);
+            const QVariant disableModifiers = map.value(u"disableModifiers"_s);
+            if (!arg::isString(modifier) || !arg::isList(entries) || !arg::isInt32(disableKey) ||
+                !arg::isInt32(disableModifiers)) {
+                respond(HostChannel::invalidArgs(u"Invalid hint settings"_s));
+                return;
             }
-            // A label that is not valid Unicode text is shown empty.
-            const QString text = label.toString();
-            rows.append({id.toString(), text.isValidUtf16() ? text : QString()});
-        }
-        configure(modifierKeyOf(modifier.toString()), disableKey.toInt(),
-                  disableModifiers.toInt(), std::move(rows));
-        respond(ChannelReply::success());
-    });
+            if (!validDismissal(disableKey.toInt(), disableModifiers.toInt())) {
+                respond(HostChannel::invalidArgs(u"Invalid hint dismissal shortcut"_s));
+                return;
+            }
+            QList<HintEntry> rows;
+            for (const QVariant& entry : entries.toList()) {
+                if (!arg::isMap(entry)) {
+                    continue;
+                }
+                const QVariantMap fields = entry.toMap();
+                const QVariant id = fields.value(u"id"_s);
+                const QVariant label = fields.value(u"label"_s);
+                if (!arg::isString(id) || !arg::isString(label)) {
+                    continue;
+                }
+                // A label that is not valid Unicode text is shown empty.
+                const QString text = label.toString();
+                rows.append({id.toString(), text.isValidUtf16() ? text : QString()});
+            }
+            configure(modifierKeyOf(modifier.toString()), disableKey.toInt(),
+                      disableModifiers.toInt(), std::move(rows));
+            respond(ChannelReply::success());
+        });
 
     channel.addMethod(channel::method::kHintVisible, [this](const QVariant&, Responder respond) {
         respond(ChannelReply::success(visible()));
     });
 
-    channel.addMethod(channel::method::kHintTestModifier, [this](const QVariant& argument,
-                                                                 Responder respond) {
-        if (!m_integrationTest || !m_configured || !arg::isBool(argument)) {
-            respond(ChannelReply::error(channel::error::kInvalidTest,
-                                        u"Hint test is unavailable"_s));
-            return;
-        }
-        m_testValue = argument.toBool();
-        m_testOverride = true;
-        tick();
-        respond(ChannelReply::success());
-    });
+    channel.addMethod(channel::method::kHintTestModifier,
+                      [this](const QVariant& argument, Responder respond) {
+                          if (!m_integrationTest || !m_configured || !arg::isBool(argument)) {
+                              respond(ChannelReply::error(channel::error::kInvalidTest,
+                                                          u"Hint test is unavailable"_s));
+                              return;
+                          }
+                          m_testValue = argument.toBool();
+                          m_testOverride = true;
+                          tick();
+                          respond(ChannelReply::success());
+                      });
 }
 
 HintService::~HintService() {
@@ -135,15 +139,13 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
             m_overlay = std::make_unique<HintOverlay>();
             m_overlay->winId(); // the native window exists from now on, hidden
             m_desktop.setWindowClass(*m_overlay, QByteArrayLiteral("lumoC.ShortcutHint"));
-            QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this,
-                             [this](int row) {
-                                 hideUntilRelease();
-                                 const QString id =
-                                     row < m_entries.size() ? m_entries[row].id : QString();
-                                 if (!id.isEmpty()) {
-                                     m_channel.sendEvent(channel::event::kHintAction, id);
-                                 }
-                             });
+            QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this, [this](int row) {
+                hideUntilRelease();
+                const QString id = row < m_entries.size() ? m_entries[row].id : QString();
+                if (!id.isEmpty()) {
+                    m_channel.sendEvent(channel::event::kHintAction, id);
+                }
+            });
         }
     }
     if (m_overlay) {
@@ -156,10 +158,14 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
     }
     if (m_disableKey != 0) {
         watched.append(m_disableKey);
-        if (m_disableModifiers & channel::kModifierAlt) watched.append(kVkAlt);
-        if (m_disableModifiers & channel::kModifierControl) watched.append(kVkControl);
-        if (m_disableModifiers & channel::kModifierShift) watched.append(kVkShift);
-        if (m_disableModifiers & channel::kModifierWin) watched << kVkLeftWin << kVkRightWin;
+        if (m_disableModifiers & channel::kModifierAlt)
+            watched.append(kVkAlt);
+        if (m_disableModifiers & channel::kModifierControl)
+            watched.append(kVkControl);
+        if (m_disableModifiers & channel::kModifierShift)
+            watched.append(kVkShift);
+        if (m_disableModifiers & channel::kModifierWin)
+            watched << kVkLeftWin << kVkRightWin;
     }
     m_desktop.watchKeys(watched);
     keepTicking();

@@ -13,8 +13,9 @@ namespace lumo {
 namespace {
 
 const QLatin1StringView kEvents[HotkeyService::kSlots] = {
-    channel::event::kToggle, channel::event::kQuick, channel::event::kScreenshot,
-    channel::event::kScreenshotTranslate, channel::event::kNotepad,
+    channel::event::kToggle,     channel::event::kQuick,
+    channel::event::kScreenshot, channel::event::kScreenshotTranslate,
+    channel::event::kNotepad,
 };
 
 // A missing value or one of another type than int32 reads as -1, which fails validation.
@@ -36,52 +37,51 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
     , m_desktop(desktop)
     , m_hint(hint) {
     using Responder = DesktopChannel::Responder;
-    channel.addMethod(channel::method::kSetHotkeys, [this](const QVariant& argument,
-                                                           Responder respond) {
-        if (!arg::isMap(argument)) {
-            respond(HostChannel::invalidArgs(u"Missing hotkey settings"_s));
-            return;
-        }
-        const QVariantMap map = argument.toMap();
-        Set wanted{};
-        for (int i = 0; i < kSlots; ++i) {
-            wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
-                         readInt(map, channel::kHotkeyKeys[i][1])};
-            if (!validSlot(wanted[i])) {
-                respond(HostChannel::invalidArgs(u"Invalid hotkey"_s));
-                return;
-            }
-            for (int j = 0; j < i; ++j) {
-                if (wanted[i].key > 0 && wanted[i] == wanted[j]) {
-                    respond(HostChannel::invalidArgs(u"快捷键不能重复"_s));
-                    return;
-                }
-            }
-        }
-        ungrabAll();
-        if (grab(wanted)) {
-            m_registered = wanted;
-            m_hasRegistered = true;
-            respond(ChannelReply::success());
-            return;
-        }
-        ungrabAll();
-        if (m_hasRegistered) {
-            grab(m_registered);
-        }
-        respond(ChannelReply::error(channel::error::kHotkeyConflict,
-                                    u"快捷键已被其他程序占用，请更换组合"_s));
-    });
+    channel.addMethod(channel::method::kSetHotkeys,
+                      [this](const QVariant& argument, Responder respond) {
+                          if (!arg::isMap(argument)) {
+                              respond(HostChannel::invalidArgs(u"Missing hotkey settings"_s));
+                              return;
+                          }
+                          const QVariantMap map = argument.toMap();
+                          Set wanted{};
+                          for (int i = 0; i < kSlots; ++i) {
+                              wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
+                                           readInt(map, channel::kHotkeyKeys[i][1])};
+                              if (!validSlot(wanted[i])) {
+                                  respond(HostChannel::invalidArgs(u"Invalid hotkey"_s));
+                                  return;
+                              }
+                              for (int j = 0; j < i; ++j) {
+                                  if (wanted[i].key > 0 && wanted[i] == wanted[j]) {
+                                      respond(HostChannel::invalidArgs(u"快捷键不能重复"_s));
+                                      return;
+                                  }
+                              }
+                          }
+                          ungrabAll();
+                          if (grab(wanted)) {
+                              m_registered = wanted;
+                              m_hasRegistered = true;
+                              respond(ChannelReply::success());
+                              return;
+                          }
+                          ungrabAll();
+                          if (m_hasRegistered) {
+                              grab(m_registered);
+                          }
+                          respond(ChannelReply::error(channel::error::kHotkeyConflict,
+                                                      u"快捷键已被其他程序占用，请更换组合"_s));
+                      });
 
-    QObject::connect(&m_desktop, &platform::NativeDesktop::hotkeyPressed, this,
-                     [this](int id) {
-                         const int slot = id - kFirstId;
-                         if (slot < 0 || slot >= kSlots || m_registered[slot].key < 1) {
-                             return;
-                         }
-                         m_hint.hideUntilRelease();
-                         m_channel.sendEvent(kEvents[slot]);
-                     });
+    QObject::connect(&m_desktop, &platform::NativeDesktop::hotkeyPressed, this, [this](int id) {
+        const int slot = id - kFirstId;
+        if (slot < 0 || slot >= kSlots || m_registered[slot].key < 1) {
+            return;
+        }
+        m_hint.hideUntilRelease();
+        m_channel.sendEvent(kEvents[slot]);
+    });
 }
 
 HotkeyService::~HotkeyService() {

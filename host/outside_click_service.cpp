@@ -16,32 +16,32 @@ OutsideClickService::OutsideClickService(HostChannel& channel, platform::NativeD
     , m_desktop(desktop)
     , m_window(window) {
     using Responder = DesktopChannel::Responder;
-    channel.addMethod(channel::method::kSetQuickOutsideClick, [this](const QVariant& argument,
-                                                                     Responder respond) {
-        if (!arg::isBool(argument)) {
-            respond(HostChannel::invalidArgs(u"Expected outside-click state"_s));
-            return;
-        }
-        if (!argument.toBool()) {
-            if (m_target == &m_window) {
-                remove();
-            }
-            respond(ChannelReply::success());
-            return;
-        }
-        m_target = &m_window;
-        m_reported = false;
-        if (!m_installed) {
-            m_installed = m_desktop.watchButtonPresses(true);
-            if (!m_installed) {
-                m_target = nullptr;
-                respond(ChannelReply::error(channel::error::kMouseHookUnavailable,
-                                            u"Cannot monitor outside clicks"_s));
-                return;
-            }
-        }
-        respond(ChannelReply::success());
-    });
+    channel.addMethod(channel::method::kSetQuickOutsideClick,
+                      [this](const QVariant& argument, Responder respond) {
+                          if (!arg::isBool(argument)) {
+                              respond(HostChannel::invalidArgs(u"Expected outside-click state"_s));
+                              return;
+                          }
+                          if (!argument.toBool()) {
+                              if (m_target == &m_window) {
+                                  remove();
+                              }
+                              respond(ChannelReply::success());
+                              return;
+                          }
+                          m_target = &m_window;
+                          m_reported = false;
+                          if (!m_installed) {
+                              m_installed = m_desktop.watchButtonPresses(true);
+                              if (!m_installed) {
+                                  m_target = nullptr;
+                                  respond(ChannelReply::error(channel::error::kMouseHookUnavailable,
+                                                              u"Cannot monitor outside clicks"_s));
+                                  return;
+                              }
+                          }
+                          respond(ChannelReply::success());
+                      });
     connect(&desktop, &platform::NativeDesktop::buttonPressed, this, &OutsideClickService::pressed);
 }
 

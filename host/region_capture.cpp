@@ -79,9 +79,9 @@ void RegionCapture::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(0x5B, 0x48, 0xDB), 2));
         p.drawRect(chosen.adjusted(0, 0, -1, -1));
         p.setPen(Qt::white);
-        p.drawText(chosen.topLeft() + QPoint(4, -6),
-                   QStringLiteral("%1 × %2").arg(qRound(chosen.width() * ratio))
-                       .arg(qRound(chosen.height() * ratio)));
+        p.drawText(chosen.topLeft() + QPoint(4, -6), QStringLiteral("%1 × %2")
+                                                         .arg(qRound(chosen.width() * ratio))
+                                                         .arg(qRound(chosen.height() * ratio)));
     }
 }
 

@@ -59,8 +59,7 @@ QString fileNameOf(const QString& target) {
 
 } // namespace
 
-StartupService::StartupService(HostChannel& channel, QString executablePath,
-                               bool integrationTest)
+StartupService::StartupService(HostChannel& channel, QString executablePath, bool integrationTest)
     : m_executable(std::move(executablePath))
     , m_name(QString::fromUtf16(integrationTest ? kTestName : kName)) {
     using Responder = DesktopChannel::Responder;
@@ -85,48 +84,47 @@ StartupService::StartupService(HostChannel& channel, QString executablePath,
         };
     };
 
-    channel.addMethod(channel::method::kStartupGet, [this, info](const QVariant&,
-                                                                 Responder respond) {
-        if (m_executable.isEmpty()) {
-            respond(startupError(u"Unable to locate executable"_s));
-            return;
-        }
-        respond(ChannelReply::success(info().value(u"enabled"_s)));
-    });
-    channel.addMethod(channel::method::kStartupInfo, [this, info](const QVariant&,
-                                                                  Responder respond) {
-        if (m_executable.isEmpty()) {
-            respond(startupError(u"Unable to locate executable"_s));
-            return;
-        }
-        respond(ChannelReply::success(info()));
-    });
-    channel.addMethod(channel::method::kStartupSet, [this](const QVariant& argument,
-                                                           Responder respond) {
-        if (m_executable.isEmpty()) {
-            respond(startupError(u"Unable to locate executable"_s));
-            return;
-        }
-        const QVariantMap map = arg::isMap(argument) ? argument.toMap() : QVariantMap();
-        const QVariant enabled = map.value(u"enabled"_s);
-        if (!arg::isBool(enabled)) {
-            respond(HostChannel::invalidArgs(u"Missing enabled flag"_s));
-            return;
-        }
-        const QVariant show = map.value(u"showOnLogin"_s);
-        if (show.isValid() && !arg::isBool(show)) {
-            respond(HostChannel::invalidArgs(u"Invalid showOnLogin flag"_s));
-            return;
-        }
-        const AutostartEntry entry(m_name);
-        // A fresh entry also clears a switch-off made in the session's start-up settings.
-        const bool ok = enabled.toBool() ? entry.write(commandOf(m_executable, !show.toBool()))
-                                         : entry.remove();
-        respond(ok ? ChannelReply::success()
-                   : startupError(u"Cannot update current-user startup setting"_s));
-    });
-    channel.addMethod(channel::method::kStartupRepair, [this](const QVariant&,
-                                                              Responder respond) {
+    channel.addMethod(channel::method::kStartupGet,
+                      [this, info](const QVariant&, Responder respond) {
+                          if (m_executable.isEmpty()) {
+                              respond(startupError(u"Unable to locate executable"_s));
+                              return;
+                          }
+                          respond(ChannelReply::success(info().value(u"enabled"_s)));
+                      });
+    channel.addMethod(channel::method::kStartupInfo,
+                      [this, info](const QVariant&, Responder respond) {
+                          if (m_executable.isEmpty()) {
+                              respond(startupError(u"Unable to locate executable"_s));
+                              return;
+                          }
+                          respond(ChannelReply::success(info()));
+                      });
+    channel.addMethod(
+        channel::method::kStartupSet, [this](const QVariant& argument, Responder respond) {
+            if (m_executable.isEmpty()) {
+                respond(startupError(u"Unable to locate executable"_s));
+                return;
+            }
+            const QVariantMap map = arg::isMap(argument) ? argument.toMap() : QVariantMap();
+            const QVariant enabled = map.value(u"enabled"_s);
+            if (!arg::isBool(enabled)) {
+                respond(HostChannel::invalidArgs(u"Missing enabled flag"_s));
+                return;
+            }
+            const QVariant show = map.value(u"showOnLogin"_s);
+            if (show.isValid() && !arg::isBool(show)) {
+                respond(HostChannel::invalidArgs(u"Invalid showOnLogin flag"_s));
+                return;
+            }
+            const AutostartEntry entry(m_name);
+            // A fresh entry also clears a switch-off made in the session's start-up settings.
+            const bool ok = enabled.toBool() ? entry.write(commandOf(m_executable, !show.toBool()))
+                                             : entry.remove();
+            respond(ok ? ChannelReply::success()
+                       : startupError(u"Cannot update current-user startup setting"_s));
+        });
+    channel.addMethod(channel::method::kStartupRepair, [this](const QVariant&, Responder respond) {
         if (m_executable.isEmpty()) {
             respond(startupError(u"Unable to locate executable"_s));
             return;
@@ -152,9 +150,8 @@ StartupService::StartupService(HostChannel& channel, QString executablePath,
             respond(ChannelReply::success(false));
             return;
         }
-        respond(entry.rewriteCommand(expected)
-                    ? ChannelReply::success(true)
-                    : startupError(u"Cannot repair startup path"_s));
+        respond(entry.rewriteCommand(expected) ? ChannelReply::success(true)
+                                               : startupError(u"Cannot repair startup path"_s));
     });
 }
 

@@ -38,7 +38,8 @@ struct Clip;
 //   settings switch    -> capture->setPaused(value)
 //   copy a clip back   -> capture->copyToClipboard(clip)
 //   a screenshot saved -> capture->rememberFingerprint(id)
-//   before quit        -> after disposing the quick bar and flushing the note: co_await capture->stop()
+//   before quit        -> after disposing the quick bar and flushing the note: co_await
+//   capture->stop()
 // Destroying the object cancels both timers.
 class ClipboardCapture : public QObject {
     Q_OBJECT

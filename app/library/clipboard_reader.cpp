@@ -118,8 +118,8 @@ void ClipboardReader::write(const Clip& clip) {
 QByteArray ClipboardReader::encodePng(const QImage& image) {
     // One pixel format and one compression level for every image, so that the same pixels
     // always give the same bytes. Level 1 keeps a 4K screenshot well under a second.
-    const QImage normalized = image.convertToFormat(
-        image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const QImage normalized = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                            : QImage::Format_RGB32);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

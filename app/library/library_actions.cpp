@@ -7,8 +7,8 @@
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
-#include "channel/desktop_channel.h"
 #include "channel/channel_names.h"
+#include "channel/desktop_channel.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -326,8 +326,9 @@ Task<> LibraryActions::runScreenshot(bool translate) {
             if (!(scale > 0)) {
                 scale = 1.0;
             }
-            m_pinOffsets.insert(id, QPointF(cursor.value(u"x"_s).toDouble() - pixels.width() / scale,
-                                            cursor.value(u"y"_s).toDouble() - pixels.height() / scale));
+            m_pinOffsets.insert(id,
+                                QPointF(cursor.value(u"x"_s).toDouble() - pixels.width() / scale,
+                                        cursor.value(u"y"_s).toDouble() - pixels.height() / scale));
         }
     } catch (...) {
     }

@@ -38,20 +38,20 @@ public:
     // What the actions need of the page and its controllers. Every hook may be left empty; an
     // action that needs an empty hook fails as written for that action.
     struct PageHooks {
-        std::function<bool()> onScreen;                 // the page is still on screen
-        std::function<QRect()> windowBounds;            // the main window's current bounds
-        std::function<bool()> windowShown;              // visible and not minimised
-        std::function<Task<>()> showWindow;             // DesktopController.show
-        std::function<Task<>()> hideWindow;             // DesktopController.hide
-        std::function<Task<>()> openMain;               // show, then select "clipboard"
-        std::function<Task<>(Clip)> copyQuick;          // copy(clip, quick: true)
+        std::function<bool()> onScreen;        // the page is still on screen
+        std::function<QRect()> windowBounds;   // the main window's current bounds
+        std::function<bool()> windowShown;     // visible and not minimised
+        std::function<Task<>()> showWindow;    // DesktopController.show
+        std::function<Task<>()> hideWindow;    // DesktopController.hide
+        std::function<Task<>()> openMain;      // show, then select "clipboard"
+        std::function<Task<>(Clip)> copyQuick; // copy(clip, quick: true)
         std::function<void(QString id)> setLastFingerprint;
         std::function<void()> refreshList;
         std::function<void(QString feature)> recordUsage;
         // Opens a dialog with a title, a message and one button; completes when it is closed.
         std::function<Task<>(QString title, QString message, QString button)> dialog;
         std::function<bool()> noteWindowMode;
-        std::function<Task<>()> closeNoteWindow;        // save and close the note window
+        std::function<Task<>()> closeNoteWindow; // save and close the note window
         std::function<Task<>()> openNotepad;
         std::function<Task<>(Clip clip, bool hideOrigin)> translateClip;
         // openTranslationForContent(id, source, recognised text)

@@ -125,7 +125,8 @@ LoadedPin readPinRequest(const QString& requestPath) {
 
     const QFileInfo requestInfo(requestPath);
     const QString expectedImage = requestInfo.absoluteDir().filePath(kImageName);
-    if (QFileInfo(pin.request.image).absoluteFilePath() != QFileInfo(expectedImage).absoluteFilePath()) {
+    if (QFileInfo(pin.request.image).absoluteFilePath() !=
+        QFileInfo(expectedImage).absoluteFilePath()) {
         throw FormatError(kInvalidRequest);
     }
     pin.image = readFile(expectedImage);

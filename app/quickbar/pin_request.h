@@ -36,7 +36,7 @@ QSize pinResizeLimit(QSize size);
 QString writePinRequest(const QByteArray& imageBytes, QPointF position, QSize size);
 
 struct LoadedPin {
-    PinRequest request;   // width and height already limited to the initial range
+    PinRequest request; // width and height already limited to the initial range
     QByteArray image;
 };
 

@@ -53,7 +53,8 @@ void StandardInput::readAvailable() {
 }
 
 bool writeStandardOutput(const QByteArray& bytes) {
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+               size_t(bytes.size()) &&
            std::fflush(stdout) == 0;
 }
 

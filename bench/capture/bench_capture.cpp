@@ -30,9 +30,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipboardCapture;
@@ -61,10 +61,8 @@ qint64 steadyNanos() {
 
 void startSession() {
     session = new Session;
-    session->store =
-        lumo::waitFor(ClipStore::open(session->dir.filePath(u"tessaly.sqlite"_s)));
-    session->capture =
-        new ClipboardCapture(*session->store, QGuiApplication::clipboard(), {});
+    session->store = lumo::waitFor(ClipStore::open(session->dir.filePath(u"tessaly.sqlite"_s)));
+    session->capture = new ClipboardCapture(*session->store, QGuiApplication::clipboard(), {});
     QObject::connect(session->capture, &ClipboardCapture::saved, [](const QString& id) {
         session->lastSaved = id;
         session->savedAt = steadyNanos();
@@ -150,7 +148,8 @@ Usage usageNow() {
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     usage.cpuNanos = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
-    for (const QString& tid : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& tid :
+         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(u"/proc/self/task/%1/status"_s.arg(tid));
         if (!status.open(QIODevice::ReadOnly)) {
             continue;
@@ -199,11 +198,11 @@ void measureIdle(benchmark::State& state, const QStringList& content) {
             const auto earlier = before.switchesByThread.find(tid);
             QFile comm(u"/proc/self/task/%1/comm"_s.arg(tid));
             comm.open(QIODevice::ReadOnly);
-            std::fprintf(stderr, "  thread %s (%s): %lld wake-ups\n", qPrintable(tid),
-                         comm.readAll().trimmed().constData(),
-                         static_cast<long long>(switches - (earlier == before.switchesByThread.end()
-                                                                ? 0
-                                                                : earlier->second)));
+            std::fprintf(
+                stderr, "  thread %s (%s): %lld wake-ups\n", qPrintable(tid),
+                comm.readAll().trimmed().constData(),
+                static_cast<long long>(
+                    switches - (earlier == before.switchesByThread.end() ? 0 : earlier->second)));
         }
         const double cpuSeconds = (after.cpuNanos - before.cpuNanos) / 1e9;
         state.SetIterationTime(elapsed);
@@ -238,8 +237,10 @@ void BM_MemoryAfterHistory(benchmark::State& state) {
         state.SkipWithError("some items were not captured");
     }
     state.counters["pss_mib"] = pssKilobytes() / 1024.0;
-    state.counters["rows"] = static_cast<double>(lumo::waitFor(session->store->exclusive(
-        [](SQLite::Database& db) { return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64(); })));
+    state.counters["rows"] =
+        static_cast<double>(lumo::waitFor(session->store->exclusive([](SQLite::Database& db) {
+            return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64();
+        })));
 }
 BENCHMARK(BM_MemoryAfterHistory)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -44,7 +44,8 @@ double waitFor(bool visible, const QElapsedTimer& since) {
 void configure() {
     QVariantList entries;
     for (int i = 0; i < 5; ++i) {
-        entries.append(QVariantMap{{u"id"_s, u"e%1"_s.arg(i)}, {u"label"_s, u"条目  Ctrl + %1"_s.arg(i)}});
+        entries.append(
+            QVariantMap{{u"id"_s, u"e%1"_s.arg(i)}, {u"label"_s, u"条目  Ctrl + %1"_s.arg(i)}});
     }
     g_host->channel().call(u"setHint"_s,
                            QVariantMap{{u"modifier"_s, u"Ctrl"_s},
@@ -71,7 +72,10 @@ void BM_ModifierDownToCardShown(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_ModifierDownToCardShown)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModifierDownToCardShown)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ModifierUpToCardGone(benchmark::State& state) {
     for (auto _ : state) {

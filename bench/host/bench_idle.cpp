@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QEventLoop>
 
 #include <memory>
 
@@ -78,7 +78,8 @@ BENCHMARK(BM_IdleLumoProcess)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_IdleHostWithHintAndHotkeys(benchmark::State& state) {
     for (auto _ : state) {
         lumo::Host host(lumo::HostOptions{});
-        QVariantList entries{QVariantMap{{u"id"_s, u"quick"_s}, {u"label"_s, u"快捷栏  Alt + Shift + C"_s}}};
+        QVariantList entries{
+            QVariantMap{{u"id"_s, u"quick"_s}, {u"label"_s, u"快捷栏  Alt + Shift + C"_s}}};
         host.channel().call(u"setHint"_s,
                             QVariantMap{{u"modifier"_s, u"Ctrl"_s},
                                         {u"entries"_s, entries},
@@ -86,7 +87,8 @@ void BM_IdleHostWithHintAndHotkeys(benchmark::State& state) {
                                         {u"disableModifiers"_s, 6}},
                             [](lumo::ChannelReply) {});
         QVariantMap keys;
-        for (const auto& slot : {u"toggle"_s, u"quick"_s, u"screenshot"_s, u"ocr"_s, u"notepad"_s}) {
+        for (const auto& slot :
+             {u"toggle"_s, u"quick"_s, u"screenshot"_s, u"ocr"_s, u"notepad"_s}) {
             keys.insert(slot + u"Key"_s, 0);
             keys.insert(slot + u"Modifiers"_s, 0);
         }

@@ -85,14 +85,15 @@ double accuracy(const QString& reference, const QString& recognised) {
     const QString a = compact(reference);
     const QString b = compact(recognised);
     std::vector<int> row(size_t(b.size()) + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j) row[size_t(j)] = int(j);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = int(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
         int diagonal = row[0];
         row[0] = int(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int up = row[size_t(j)];
-            row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1,
-                                       diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[size_t(j)] = std::min(
+                {up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = up;
         }
     }
@@ -132,10 +133,16 @@ void BM_ScreenLine(benchmark::State& state) {
         }
     }
     state.counters["accuracy"] = sum / count;
-    state.counters["s_per_line"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["s_per_line"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ScreenLine)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Arg(20)->Iterations(2)
+BENCHMARK(BM_ScreenLine)
+    ->Arg(12)
+    ->Arg(14)
+    ->Arg(16)
+    ->Arg(18)
+    ->Arg(20)
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Screenshot1080p(benchmark::State& state) {

@@ -52,8 +52,8 @@ public:
     }
 };
 
-const char* const kWords[] = {"会议", "纪要", "订单", "发货", "alpha", "beta", "gamma", "delta",
-                              "lumo", "剪贴板", "截图", "翻译", "notes", "report", "链接", "图片"};
+const char* const kWords[] = {"会议", "纪要",   "订单", "发货", "alpha", "beta",   "gamma", "delta",
+                              "lumo", "剪贴板", "截图", "翻译", "notes", "report", "链接",  "图片"};
 
 void insertClips(lumo::ClipStore& store, int count) {
     lumo::waitFor(store.exclusive([count](SQLite::Database& db) {
@@ -156,9 +156,11 @@ void BM_TypeCharacter(benchmark::State& state) {
     QLineEdit* search = clipboard->searchField();
     QSignalSpy changed(fixture->page, &lumo::LibraryPage::clipsChanged);
     for (auto _ : state) {
-        // Untimed: back to "lumo"; timed: typing " b" (the space and the character come as one edit).
+        // Untimed: back to "lumo"; timed: typing " b" (the space and the character come as one
+        // edit).
         search->setText(u"lumo"_s);
-        (void)QTest::qWaitFor([&] { return fixture->page->query() == u"lumo"_s && !changed.isEmpty(); }, 2000);
+        (void)QTest::qWaitFor(
+            [&] { return fixture->page->query() == u"lumo"_s && !changed.isEmpty(); }, 2000);
         QTest::qWait(5);
         changed.clear();
         const auto start = std::chrono::steady_clock::now();
@@ -168,8 +170,10 @@ void BM_TypeCharacter(benchmark::State& state) {
         clipboard->grid()->viewport()->repaint();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        state.counters["to_list_ms"] = std::chrono::duration<double, std::milli>(listed - start).count();
-        state.counters["paint_ms"] = std::chrono::duration<double, std::milli>(end - listed).count();
+        state.counters["to_list_ms"] =
+            std::chrono::duration<double, std::milli>(listed - start).count();
+        state.counters["paint_ms"] =
+            std::chrono::duration<double, std::milli>(end - listed).count();
         state.counters["rows"] = clipboard->model()->rowCount();
         changed.clear();
     }

@@ -89,7 +89,8 @@ std::unique_ptr<QTemporaryDir> databaseWith(int clips, QString& path) {
     path = dir->filePath(u"tessaly.sqlite"_s);
     auto store = lumo::waitFor(lumo::ClipStore::open(path));
     for (int i = 0; i < clips; ++i) {
-        lumo::waitFor(store->save(std::nullopt, u"剪贴记录 %1 — some text to show on the card"_s.arg(i)));
+        lumo::waitFor(
+            store->save(std::nullopt, u"剪贴记录 %1 — some text to show on the card"_s.arg(i)));
     }
     lumo::waitFor(store->close());
     return dir;
@@ -155,7 +156,8 @@ void BM_HiddenChildIdle(benchmark::State& state) {
         main.start(kExecutable, {u"--conflict-held"_s, u"--hidden"_s});
         main.waitForStarted();
         spinUntil([] { return false; }, 3000);
-        state.counters["main_pss_MiB"] = statusValue(main.processId(), "smaps_rollup", "Pss:") / 1024.0;
+        state.counters["main_pss_MiB"] =
+            statusValue(main.processId(), "smaps_rollup", "Pss:") / 1024.0;
         main.terminate();
         main.waitForFinished(3000);
         lumo::waitFor(link.dispose());
@@ -171,19 +173,20 @@ void BM_EnterToClipboardAndHidden(benchmark::State& state) {
     qint64 copiedAt = -1;
     // What the library page does with "copy": load, put on the clipboard, mark as used.
     lumo::ClipStore* rawStore = store.get();
-    lumo::QuickBarProcess link([rawStore, &timer, &copiedAt](QString action, std::optional<QString> id) -> lumo::Task<> {
-        if (action != u"copy"_s || !id) {
-            co_return;
-        }
-        auto loading = rawStore->load(*id);
-        const auto clip = co_await loading;
-        if (clip) {
-            QGuiApplication::clipboard()->setText(clip->text);
-            copiedAt = timer.nsecsElapsed();
-            auto touching = rawStore->touch(*id);
-            co_await touching;
-        }
-    });
+    lumo::QuickBarProcess link(
+        [rawStore, &timer, &copiedAt](QString action, std::optional<QString> id) -> lumo::Task<> {
+            if (action != u"copy"_s || !id) {
+                co_return;
+            }
+            auto loading = rawStore->load(*id);
+            const auto clip = co_await loading;
+            if (clip) {
+                QGuiApplication::clipboard()->setText(clip->text);
+                copiedAt = timer.nsecsElapsed();
+                auto touching = rawStore->touch(*id);
+                co_await touching;
+            }
+        });
     link.setExecutable(kExecutable);
     lumo::waitFor(link.prewarm(database));
     Display* display = XOpenDisplay(nullptr);

@@ -19,8 +19,8 @@ public:
 
     struct Contents {
         State state = State::Missing;
-        QString command;       // the Exec value as the launcher reads it
-        QStringList arguments; // the command split into its arguments
+        QString command;          // the Exec value as the launcher reads it
+        QStringList arguments;    // the command split into its arguments
         bool switchedOff = false; // Hidden=true or X-GNOME-Autostart-enabled=false
     };
 

@@ -92,8 +92,8 @@ int OcrEngine::typicalLineHeight(const QImage& gray) {
             ++histogram[row[x]];
         }
     }
-    const int background = int(std::max_element(histogram.begin(), histogram.end()) -
-                               histogram.begin());
+    const int background =
+        int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
     std::vector<int> runs;
     int run = 0;
     for (int y = 0; y <= h; ++y) {
@@ -140,8 +140,8 @@ QImage OcrEngine::prepare(const QImage& image) {
     const int line = typicalLineHeight(gray);
     double scale = line > 0 ? kBestLineHeight / line : 1.0;
     scale = std::min(scale, kMaxScale);
-    scale = std::min(scale, std::sqrt(kMaxPixels / std::max(1.0, double(gray.width()) *
-                                                                     gray.height())));
+    scale = std::min(scale,
+                     std::sqrt(kMaxPixels / std::max(1.0, double(gray.width()) * gray.height())));
     if (scale > 1.05) {
         gray = gray.scaled(qRound(gray.width() * scale), qRound(gray.height() * scale),
                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

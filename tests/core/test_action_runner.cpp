@@ -146,9 +146,8 @@ private Q_SLOTS:
             co_await waiting;
             throw lumo::FormatError(u"没有找到记录"_s);
         };
-        lumo::startDetached(failing(), [&](const std::exception& error) {
-            seen = lumo::describeError(error);
-        });
+        lumo::startDetached(
+            failing(), [&](const std::exception& error) { seen = lumo::describeError(error); });
         QTRY_COMPARE(seen, u"没有找到记录"_s);
     }
 

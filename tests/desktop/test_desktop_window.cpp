@@ -329,7 +329,8 @@ private Q_SLOTS:
         auto pausedSetting = [this] {
             SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
             db.setBusyTimeout(5'000);
-            SQLite::Statement query(db, "SELECT value FROM settings WHERE key = 'hintPausedBootEpoch'");
+            SQLite::Statement query(db,
+                                    "SELECT value FROM settings WHERE key = 'hintPausedBootEpoch'");
             return query.executeStep() ? QString::fromStdString(query.getColumn(0).getString())
                                        : QString();
         };

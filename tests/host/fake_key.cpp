@@ -11,7 +11,8 @@ bool fakeKey(const char* keysym, bool down) {
         return false;
     }
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
-    const bool sent = code != 0 && XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    const bool sent =
+        code != 0 && XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
     return sent;

@@ -44,7 +44,8 @@ const QVariantMap kCtrlShiftQ = hotkeys({{u"quickKey"_s, 'Q'}, {u"quickModifiers
 QVariantMap hint(const QString& modifier, int rows, int disableKey = 0, int disableModifiers = 0) {
     QVariantList entries;
     for (int i = 0; i < rows; ++i) {
-        entries.append(QVariantMap{{u"id"_s, u"e%1"_s.arg(i)}, {u"label"_s, u"条目  Ctrl + %1"_s.arg(i)}});
+        entries.append(
+            QVariantMap{{u"id"_s, u"e%1"_s.arg(i)}, {u"label"_s, u"条目  Ctrl + %1"_s.arg(i)}});
     }
     return {{u"modifier"_s, modifier},
             {u"entries"_s, entries},
@@ -90,8 +91,9 @@ private Q_SLOTS:
 
     void cleanup() {
         if (m_host) {
-            lumo::test::run(u"xdotool"_s, {u"keyup"_s, u"ctrl"_s, u"shift"_s, u"alt"_s, u"q"_s,
-                                           u"h"_s, u"Super_L"_s, u"Super_R"_s, u"mouseup"_s, u"1"_s});
+            lumo::test::run(u"xdotool"_s,
+                            {u"keyup"_s, u"ctrl"_s, u"shift"_s, u"alt"_s, u"q"_s, u"h"_s,
+                             u"Super_L"_s, u"Super_R"_s, u"mouseup"_s, u"1"_s});
         }
         m_host.reset();
     }
@@ -183,8 +185,8 @@ private Q_SLOTS:
         xdo({u"keydown"_s, u"ctrl"_s});
         QTRY_VERIFY_WITH_TIMEOUT(hintVisible(), 2000);
         const QRect card = m_host->hint().overlay()->geometry();
-        xdo({u"mousemove"_s, QString::number(card.x() + 150), QString::number(card.y() + 77 + 49 + 20),
-             u"click"_s, u"1"_s});
+        xdo({u"mousemove"_s, QString::number(card.x() + 150),
+             QString::number(card.y() + 77 + 49 + 20), u"click"_s, u"1"_s});
         QTRY_COMPARE(m_events, QStringList{u"hintAction:e1"_s});
         QVERIFY(!hintVisible());
         lumo::test::pump(200);
@@ -238,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(call(u"setQuickOutsideClick"_s, true).kind, Reply::Success);
 
-        xdo({u"mousemove"_s, u"300"_s, u"300"_s, u"click"_s, u"1"_s}); // inside
+        xdo({u"mousemove"_s, u"300"_s, u"300"_s, u"click"_s, u"1"_s});  // inside
         xdo({u"mousemove"_s, u"1500"_s, u"900"_s, u"click"_s, u"4"_s}); // wheel
         lumo::test::pump(300);
         QCOMPARE(count(u"quickOutsideClick"_s), 0);
@@ -291,10 +293,10 @@ private Q_SLOTS:
     void screenshotCancels_data() {
         QTest::addColumn<QStringList>("input");
         QTest::newRow("escape") << QStringList{u"key"_s, u"Escape"_s};
-        QTest::newRow("right click") << QStringList{u"mousemove"_s, u"400"_s, u"400"_s, u"click"_s,
-                                                    u"3"_s};
-        QTest::newRow("click without drag") << QStringList{u"mousemove"_s, u"400"_s, u"400"_s,
-                                                           u"click"_s, u"1"_s};
+        QTest::newRow("right click")
+            << QStringList{u"mousemove"_s, u"400"_s, u"400"_s, u"click"_s, u"3"_s};
+        QTest::newRow("click without drag")
+            << QStringList{u"mousemove"_s, u"400"_s, u"400"_s, u"click"_s, u"1"_s};
     }
 
     void screenshotCancels() {

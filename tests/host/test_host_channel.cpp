@@ -12,8 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,10 +24,9 @@ namespace {
 QVariantMap hint(const QVariant& modifier, const QVariant& entries, const QVariant& key,
                  const QVariant& modifiers) {
     QVariantMap map;
-    for (const auto& [name, value] : {std::pair{u"modifier"_s, modifier},
-                                      std::pair{u"entries"_s, entries},
-                                      std::pair{u"disableKey"_s, key},
-                                      std::pair{u"disableModifiers"_s, modifiers}}) {
+    for (const auto& [name, value] :
+         {std::pair{u"modifier"_s, modifier}, std::pair{u"entries"_s, entries},
+          std::pair{u"disableKey"_s, key}, std::pair{u"disableModifiers"_s, modifiers}}) {
         if (value.isValid()) {
             map.insert(name, value);
         }
@@ -103,33 +102,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
 
         const QString outside = u"Expected outside-click state"_s;
-        QTest::newRow("outside click: string") << u"setQuickOutsideClick"_s
-                                               << QVariant(u"true"_s) << u"invalid_args"_s << outside;
-        QTest::newRow("outside click: int") << u"setQuickOutsideClick"_s << QVariant(1)
-                                            << u"invalid_args"_s << outside;
-        QTest::newRow("outside click: none") << u"setQuickOutsideClick"_s << QVariant()
-                                             << u"invalid_args"_s << outside;
+        QTest::newRow("outside click: string")
+            << u"setQuickOutsideClick"_s << QVariant(u"true"_s) << u"invalid_args"_s << outside;
+        QTest::newRow("outside click: int")
+            << u"setQuickOutsideClick"_s << QVariant(1) << u"invalid_args"_s << outside;
+        QTest::newRow("outside click: none")
+            << u"setQuickOutsideClick"_s << QVariant() << u"invalid_args"_s << outside;
 
         const QString image = u"图片为空或超过 20 MB"_s;
-        QTest::newRow("ocr: empty") << u"ocrImage"_s << QVariant(QByteArray()) << u"invalid_image"_s
-                                    << image;
+        QTest::newRow("ocr: empty")
+            << u"ocrImage"_s << QVariant(QByteArray()) << u"invalid_image"_s << image;
         QTest::newRow("ocr: one byte too many")
             << u"ocrImage"_s << QVariant(QByteArray(20971521, 'x')) << u"invalid_image"_s << image;
-        QTest::newRow("ocr: string") << u"ocrImage"_s << QVariant(u"png"_s) << u"invalid_image"_s
-                                     << image;
-        QTest::newRow("ocr: list") << u"ocrImage"_s << QVariant(QVariantList{1, 2})
-                                   << u"invalid_image"_s << image;
+        QTest::newRow("ocr: string")
+            << u"ocrImage"_s << QVariant(u"png"_s) << u"invalid_image"_s << image;
+        QTest::newRow("ocr: list")
+            << u"ocrImage"_s << QVariant(QVariantList{1, 2}) << u"invalid_image"_s << image;
 
         const QString missingHint = u"Missing hint settings"_s;
         const QString invalidHint = u"Invalid hint settings"_s;
         const QString dismissal = u"Invalid hint dismissal shortcut"_s;
-        QTest::newRow("hint: list") << u"setHint"_s << QVariant(QVariantList{}) << u"invalid_args"_s
-                                    << missingHint;
-        QTest::newRow("hint: none") << u"setHint"_s << QVariant() << u"invalid_args"_s
-                                    << missingHint;
-        QTest::newRow("hint: no modifier")
-            << u"setHint"_s << QVariant(hint({}, entries(1), 0, 0)) << u"invalid_args"_s
-            << invalidHint;
+        QTest::newRow("hint: list")
+            << u"setHint"_s << QVariant(QVariantList{}) << u"invalid_args"_s << missingHint;
+        QTest::newRow("hint: none")
+            << u"setHint"_s << QVariant() << u"invalid_args"_s << missingHint;
+        QTest::newRow("hint: no modifier") << u"setHint"_s << QVariant(hint({}, entries(1), 0, 0))
+                                           << u"invalid_args"_s << invalidHint;
         QTest::newRow("hint: entries a map")
             << u"setHint"_s << QVariant(hint(u"Ctrl"_s, QVariantMap{}, 0, 0)) << u"invalid_args"_s
             << invalidHint;
@@ -148,21 +146,21 @@ private Q_SLOTS:
         QTest::newRow("hint: modifiers without key")
             << u"setHint"_s << QVariant(hint(u"Ctrl"_s, entries(1), 0, 2)) << u"invalid_args"_s
             << dismissal;
-        QTest::newRow("hint: key 256") << u"setHint"_s
-                                       << QVariant(hint(u"Ctrl"_s, entries(1), 256, 2))
-                                       << u"invalid_args"_s << dismissal;
-        QTest::newRow("hint: modifiers 16") << u"setHint"_s
-                                            << QVariant(hint(u"Ctrl"_s, entries(1), 72, 16))
-                                            << u"invalid_args"_s << dismissal;
-        QTest::newRow("hint: negative") << u"setHint"_s
-                                        << QVariant(hint(u"Ctrl"_s, entries(1), -1, -1))
-                                        << u"invalid_args"_s << dismissal;
+        QTest::newRow("hint: key 256")
+            << u"setHint"_s << QVariant(hint(u"Ctrl"_s, entries(1), 256, 2)) << u"invalid_args"_s
+            << dismissal;
+        QTest::newRow("hint: modifiers 16")
+            << u"setHint"_s << QVariant(hint(u"Ctrl"_s, entries(1), 72, 16)) << u"invalid_args"_s
+            << dismissal;
+        QTest::newRow("hint: negative")
+            << u"setHint"_s << QVariant(hint(u"Ctrl"_s, entries(1), -1, -1)) << u"invalid_args"_s
+            << dismissal;
 
         const QString missingHotkeys = u"Missing hotkey settings"_s;
         const QString invalidHotkey = u"Invalid hotkey"_s;
         const QString duplicate = u"快捷键不能重复"_s;
-        QTest::newRow("hotkeys: list") << u"setHotkeys"_s << QVariant(QVariantList{})
-                                       << u"invalid_args"_s << missingHotkeys;
+        QTest::newRow("hotkeys: list")
+            << u"setHotkeys"_s << QVariant(QVariantList{}) << u"invalid_args"_s << missingHotkeys;
         QTest::newRow("hotkeys: key without modifier")
             << u"setHotkeys"_s << QVariant(hotkeys({{u"quickKey"_s, 65}})) << u"invalid_args"_s
             << invalidHotkey;
@@ -174,10 +172,12 @@ private Q_SLOTS:
             << QVariant(hotkeys({{u"quickKey"_s, qint64(65)}, {u"quickModifiers"_s, 2}}))
             << u"invalid_args"_s << invalidHotkey;
         QTest::newRow("hotkeys: key 256")
-            << u"setHotkeys"_s << QVariant(hotkeys({{u"quickKey"_s, 256}, {u"quickModifiers"_s, 2}}))
+            << u"setHotkeys"_s
+            << QVariant(hotkeys({{u"quickKey"_s, 256}, {u"quickModifiers"_s, 2}}))
             << u"invalid_args"_s << invalidHotkey;
         QTest::newRow("hotkeys: modifiers 16")
-            << u"setHotkeys"_s << QVariant(hotkeys({{u"quickKey"_s, 65}, {u"quickModifiers"_s, 16}}))
+            << u"setHotkeys"_s
+            << QVariant(hotkeys({{u"quickKey"_s, 65}, {u"quickModifiers"_s, 16}}))
             << u"invalid_args"_s << invalidHotkey;
         QTest::newRow("hotkeys: quick equals screenshot")
             << u"setHotkeys"_s
@@ -204,8 +204,8 @@ private Q_SLOTS:
             << u"invalid_args"_s << duplicate;
 
         const QString enabled = u"Missing enabled flag"_s;
-        QTest::newRow("startup set: none") << u"startupSet"_s << QVariant() << u"invalid_args"_s
-                                           << enabled;
+        QTest::newRow("startup set: none")
+            << u"startupSet"_s << QVariant() << u"invalid_args"_s << enabled;
         QTest::newRow("startup set: no enabled")
             << u"startupSet"_s << QVariant(QVariantMap{{u"showOnLogin"_s, true}})
             << u"invalid_args"_s << enabled;
@@ -265,8 +265,9 @@ private Q_SLOTS:
                  Reply::Success);
         QVERIFY(!host.hint().overlay());
         QCOMPARE(lumo::test::call(host.channel(), u"hintVisible"_s).value, QVariant(false));
-        QCOMPARE(lumo::test::call(host.channel(), u"setHint"_s, hint(u"Alt"_s, entries(0), 0, 0)).kind,
-                 Reply::Success);
+        QCOMPARE(
+            lumo::test::call(host.channel(), u"setHint"_s, hint(u"Alt"_s, entries(0), 0, 0)).kind,
+            Reply::Success);
         QVERIFY(!host.hint().overlay());
     }
 
@@ -280,7 +281,8 @@ private Q_SLOTS:
             Reply::Success);
         QVERIFY(lumo::test::call(host.channel(), u"hintTestModifier"_s, u"yes"_s)
                     .isError(u"invalid_test"_s, u"Hint test is unavailable"_s));
-        QCOMPARE(lumo::test::call(host.channel(), u"hintTestModifier"_s, true).kind, Reply::Success);
+        QCOMPARE(lumo::test::call(host.channel(), u"hintTestModifier"_s, true).kind,
+                 Reply::Success);
         QCOMPARE(lumo::test::call(host.channel(), u"hintVisible"_s).value, QVariant(true));
         QCOMPARE(host.hint().overlay()->size() * host.hint().overlay()->devicePixelRatioF(),
                  QSize(392, 359));
@@ -313,9 +315,9 @@ private Q_SLOTS:
                     .isError(u"mouse_hook_unavailable"_s, u"Cannot monitor outside clicks"_s));
         QCOMPARE(lumo::test::call(host.channel(), u"setQuickOutsideClick"_s, false).kind,
                  Reply::Success);
-        const Reply grabbed = lumo::test::call(
-            host.channel(), u"setHotkeys"_s,
-            hotkeys({{u"quickKey"_s, 67}, {u"quickModifiers"_s, 5}}));
+        const Reply grabbed =
+            lumo::test::call(host.channel(), u"setHotkeys"_s,
+                             hotkeys({{u"quickKey"_s, 67}, {u"quickModifiers"_s, 5}}));
         QVERIFY(grabbed.isError(u"hotkey_conflict"_s, u"快捷键已被其他程序占用，请更换组合"_s));
         // An all-empty set needs no facility.
         QCOMPARE(lumo::test::call(host.channel(), u"setHotkeys"_s, hotkeys({})).kind,

@@ -34,9 +34,9 @@ private Q_SLOTS:
 
     void applicationGetsTheCommandLineAsReceived() {
         // Qt acts on and removes its own switches; the application must still see them.
-        const QStringList arguments{u"-style"_s,  u"x"_s,          u"-reverse"_s,
-                                    u"-session"_s, u"s1"_s,        u"--conflict-held"_s,
-                                    u"--hidden"_s, u"文件 名.json"_s, u""_s};
+        const QStringList arguments{
+            u"-style"_s,          u"x"_s,        u"-reverse"_s,     u"-session"_s, u"s1"_s,
+            u"--conflict-held"_s, u"--hidden"_s, u"文件 名.json"_s, u""_s};
         QProcess probe;
         probe.setProcessEnvironment(environment());
         probe.start(QString::fromUtf8(LUMO_HOST_PROBE), arguments);

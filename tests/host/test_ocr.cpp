@@ -86,7 +86,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, pixels);
         lumo::Host host(options());
-        const Reply reply = lumo::test::call(host.channel(), u"ocrImage"_s, renderLine(text, pixels));
+        const Reply reply =
+            lumo::test::call(host.channel(), u"ocrImage"_s, renderLine(text, pixels));
         QCOMPARE(reply.kind, Reply::Success);
         QCOMPARE(reply.value.typeId(), int(QMetaType::QString));
         QCOMPARE(withoutScriptSpaces(reply.value.toString()), withoutScriptSpaces(text));
@@ -107,9 +108,10 @@ private Q_SLOTS:
 
     void bytesThatAreNoImageFail() {
         lumo::Host host(options());
-        QVERIFY(lumo::test::call(host.channel(), u"ocrImage"_s, QByteArray("\x89PNG not really", 15))
-                    .isError(u"ocr_error"_s,
-                             u"无法识别截图文字，请检查 Tesseract 中英语言包（chi_sim、eng）"_s));
+        QVERIFY(
+            lumo::test::call(host.channel(), u"ocrImage"_s, QByteArray("\x89PNG not really", 15))
+                .isError(u"ocr_error"_s,
+                         u"无法识别截图文字，请检查 Tesseract 中英语言包（chi_sim、eng）"_s));
     }
 
     void missingPluginFails() {
@@ -128,11 +130,11 @@ private Q_SLOTS:
         QStringList order;
         host.channel().call(u"ocrImage"_s, large, [&order](lumo::ChannelReply reply) {
             order.append(reply.kind == lumo::ChannelReply::Kind::Success ? reply.value.toString()
-                                                                          : reply.code);
+                                                                         : reply.code);
         });
         host.channel().call(u"ocrImage"_s, broken, [&order](lumo::ChannelReply reply) {
             order.append(reply.kind == lumo::ChannelReply::Kind::Success ? reply.value.toString()
-                                                                          : reply.code);
+                                                                         : reply.code);
         });
         QVERIFY(order.isEmpty()); // nothing is answered before the event loop runs
         QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);

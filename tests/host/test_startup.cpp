@@ -50,9 +50,7 @@ class TestStartup : public QObject {
     }
 
     // The Exec line our entries carry for a command.
-    static QByteArray execLine(const QString& command) {
-        return "Exec=" + command.toUtf8() + "\n";
-    }
+    static QByteArray execLine(const QString& command) { return "Exec=" + command.toUtf8() + "\n"; }
 
 private Q_SLOTS:
     void init() {
@@ -76,8 +74,7 @@ private Q_SLOTS:
         QCOMPARE(lumo::test::call(h->channel(), u"startupGet"_s).value, QVariant(false));
         QCOMPARE(lumo::test::call(h->channel(), u"startupRepair"_s).value, QVariant(false));
         // Disabling what does not exist succeeds and writes nothing.
-        QCOMPARE(lumo::test::call(h->channel(), u"startupSet"_s,
-                                  QVariantMap{{u"enabled"_s, false}})
+        QCOMPARE(lumo::test::call(h->channel(), u"startupSet"_s, QVariantMap{{u"enabled"_s, false}})
                      .kind,
                  Reply::Success);
         QVERIFY(!QFile::exists(entryPath()));
@@ -85,9 +82,9 @@ private Q_SLOTS:
 
     void enablingWritesAPrivateEntryHiddenByDefault() {
         auto h = host();
-        QCOMPARE(lumo::test::call(h->channel(), u"startupSet"_s, QVariantMap{{u"enabled"_s, true}})
-                     .kind,
-                 Reply::Success);
+        QCOMPARE(
+            lumo::test::call(h->channel(), u"startupSet"_s, QVariantMap{{u"enabled"_s, true}}).kind,
+            Reply::Success);
         const QByteArray content = readEntry();
         QVERIFY2(content.contains(execLine(u"\"%1\" --hidden"_s.arg(
                      m_dir->filePath(u"opt/Lumo App \\\\\"1\\\\\"/lumo"_s)))),
@@ -157,9 +154,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("exec");
         QTest::addColumn<bool>("repaired");
         QTest::addColumn<bool>("hidden");
-        QTest::newRow("moved, hidden") << QByteArray("\"/old/place/lumo\" --hidden") << true << true;
+        QTest::newRow("moved, hidden")
+            << QByteArray("\"/old/place/lumo\" --hidden") << true << true;
         QTest::newRow("moved, unquoted, shown") << QByteArray("/usr/bin/lumo") << true << false;
-        QTest::newRow("hidden in other case") << QByteArray("/usr/bin/lumo --HIDDEN") << true << true;
+        QTest::newRow("hidden in other case")
+            << QByteArray("/usr/bin/lumo --HIDDEN") << true << true;
         QTest::newRow("another program") << QByteArray("/usr/bin/other --hidden") << false << true;
         QTest::newRow("file name in other case") << QByteArray("/usr/bin/Lumo") << false << false;
     }
@@ -190,7 +189,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("no Exec") << QByteArray("[Desktop Entry]\nType=Application\n");
         QTest::newRow("Exec outside the group") << QByteArray("Exec=/usr/bin/lumo\n[Other]\n");
-        QTest::newRow("unterminated quote") << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/lumo\n");
+        QTest::newRow("unterminated quote")
+            << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/lumo\n");
         QTest::newRow("bad escape") << QByteArray("[Desktop Entry]\nExec=\"/usr/bin/\\q/lumo\"\n");
         QTest::newRow("unquoted reserved") << QByteArray("[Desktop Entry]\nExec=/usr/bin/lu$mo\n");
         QTest::newRow("not UTF-8") << QByteArray("[Desktop Entry]\nExec=/usr/bin/\xff\xfe/lumo\n");
@@ -209,9 +209,9 @@ private Q_SLOTS:
                     .isError(u"startup_error"_s, u"Cannot read startup setting"_s));
         QCOMPARE(readEntry(), content);
         // A fresh entry replaces it.
-        QCOMPARE(lumo::test::call(h->channel(), u"startupSet"_s, QVariantMap{{u"enabled"_s, true}})
-                     .kind,
-                 Reply::Success);
+        QCOMPARE(
+            lumo::test::call(h->channel(), u"startupSet"_s, QVariantMap{{u"enabled"_s, true}}).kind,
+            Reply::Success);
         QCOMPARE(info(*h).value(u"enabled"_s), QVariant(true));
     }
 

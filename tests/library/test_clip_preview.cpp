@@ -123,8 +123,8 @@ void TestClipPreview::brokenStates_data() {
 void TestClipPreview::brokenStates() {
     QFETCH(bool, deleted);
     const Clip good = save(pngOf(100, 100, Qt::blue));
-    const Clip clip = deleted ? save(pngOf(50, 50, Qt::green))
-                              : save("\x89PNG\r\n\x1a\n truncated");
+    const Clip clip =
+        deleted ? save(pngOf(50, 50, Qt::green)) : save("\x89PNG\r\n\x1a\n truncated");
     m_view->show();
     m_view->setClip(good, m_cache.get());
     QTRY_COMPARE(m_view->state(), State::Picture);

@@ -157,12 +157,14 @@ qint64 TestClipboardCapture::updatedAtOf(const QString& id) {
 }
 
 qint64 TestClipboardCapture::rowCount() {
-    return lumo::waitFor(m_store->exclusive(
-        [](SQLite::Database& db) -> qint64 { return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64(); }));
+    return lumo::waitFor(m_store->exclusive([](SQLite::Database& db) -> qint64 {
+        return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64();
+    }));
 }
 
 bool TestClipboardCapture::own(ClipboardOwnerProcess& owner, const QStringList& arguments) {
-    if (m_capture != nullptr && !QTest::qWaitFor([this] { return !m_capture->capturing(); }, 10'000)) {
+    if (m_capture != nullptr &&
+        !QTest::qWaitFor([this] { return !m_capture->capturing(); }, 10'000)) {
         return false;
     }
     QSignalSpy changed(QGuiApplication::clipboard(), &QClipboard::changed);
@@ -182,8 +184,8 @@ bool TestClipboardCapture::own(ClipboardOwnerProcess& owner, const QStringList& 
 }
 
 bool TestClipboardCapture::waitForCaptureEnd(ClipboardOwnerProcess& owner) {
-    return QTest::qWaitFor(
-        [&] { return owner.servedCount() > 0 && !m_capture->capturing(); }, 10'000);
+    return QTest::qWaitFor([&] { return owner.servedCount() > 0 && !m_capture->capturing(); },
+                           10'000);
 }
 
 void TestClipboardCapture::savesTheSameTextOnce() {
@@ -401,7 +403,7 @@ void TestClipboardCapture::unreadableImageSetsStatusLine() {
     startCapture();
     QSignalSpy status(m_capture, &ClipboardCapture::statusLineChanged);
     QVERIFY(own(m_owner, {u"--format"_s, u"image/bmp"_s,
-                         writeFile(u"broken.bmp"_s, "BM this is not a bitmap")}));
+                          writeFile(u"broken.bmp"_s, "BM this is not a bitmap")}));
     QTRY_COMPARE_WITH_TIMEOUT(m_capture->statusLine(), kCaptureFailed, 5000);
     QCOMPARE(rowCount(), 0);
 

@@ -185,7 +185,8 @@ void TestThumbnailCache::skipsWorkThatDroppedOut() {
     // The first ten dropped out of the cache before their image was made: the first while its
     // bytes were loading, the others before their turn.
     for (int i = 0; i < 10; ++i) {
-        QVERIFY2(!pending[i]->bytes().has_value() && !pending[i]->failed(), qPrintable(QString::number(i)));
+        QVERIFY2(!pending[i]->bytes().has_value() && !pending[i]->failed(),
+                 qPrintable(QString::number(i)));
     }
     for (std::size_t i = 10; i < pending.size(); ++i) {
         QVERIFY(pending[i]->bytes().has_value());

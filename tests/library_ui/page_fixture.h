@@ -87,9 +87,8 @@ struct PageFixture {
         layout->addWidget(new GlassBackdrop(page));
         window->resize(width, height);
         window->show();
-        return QTest::qWaitFor([this] {
-            return page->started() && page->servicesReady() && page->desktopReady();
-        });
+        return QTest::qWaitFor(
+            [this] { return page->started() && page->servicesReady() && page->desktopReady(); });
     }
 };
 

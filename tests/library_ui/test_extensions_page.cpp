@@ -82,7 +82,8 @@ private Q_SLOTS:
         QCOMPARE(f.status(u"notepad"_s), u"未安装"_s);
         // The clipboard has no install button; a module not installed has an inert switch.
         QVERIFY(!f.button(u"extensionInstall-clipboard"_s));
-        QVERIFY(!f.page->findChild<lumo::GlassSwitch*>(u"extensionSwitch-screenshot"_s)->isEnabled());
+        QVERIFY(
+            !f.page->findChild<lumo::GlassSwitch*>(u"extensionSwitch-screenshot"_s)->isEnabled());
         QCOMPARE(f.button(u"extensionInstall-screenshot"_s)->text(), u"导入本地扩展包"_s);
         QCOMPARE(f.button(u"extensionInstall-notepad"_s)->text(), u"安装插件"_s);
         QCOMPARE(f.button(u"extensionInstall-translation"_s)->text(), u"卸载功能（保留数据）"_s);

@@ -11,9 +11,9 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
-#include <QImage>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -76,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("499") << 499 << false << u"● 本地存储   ·   499 条   ·   自动记录中"_s;
         QTest::newRow("500") << 500 << false
                              << u"● 本地存储   ·   500 条（最近 500 条）   ·   自动记录中"_s;
-        QTest::newRow("600 paused") << 600 << true
-                                    << u"● 本地存储   ·   500 条（最近 500 条）   ·   自动记录已暂停"_s;
+        QTest::newRow("600 paused")
+            << 600 << true << u"● 本地存储   ·   500 条（最近 500 条）   ·   自动记录已暂停"_s;
     }
     void footerCountsTheCardsShown() {
         QFETCH(int, clips);
@@ -246,8 +246,7 @@ private Q_SLOTS:
 
         // A click elsewhere on the card copies it.
         const QModelIndex left = page->model()->index(0);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(left).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(left).center());
         QVERIFY(settle(f.page));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), page->model()->clipAt(0).text);
     }

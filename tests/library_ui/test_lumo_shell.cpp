@@ -138,8 +138,8 @@ private Q_SLOTS:
         lumo::GlassPanel::gaussianBlur(image, 4);
         QVERIFY(qRed(image.pixel(32, 32)) < 255);
         QVERIFY(qRed(image.pixel(32, 32)) > 60);
-        QVERIFY(qRed(image.pixel(40, 32)) > 0);   // light reached 8 px away
-        QCOMPARE(qRed(image.pixel(2, 2)), 0);      // but not the far corner
+        QVERIFY(qRed(image.pixel(40, 32)) > 0); // light reached 8 px away
+        QCOMPARE(qRed(image.pixel(2, 2)), 0);   // but not the far corner
         QVERIFY(qAbs(sum(image) - before) < before / 20);
         QVERIFY(qRed(image.pixel(31, 32)) == qRed(image.pixel(32, 31))); // same in both directions
 

@@ -20,7 +20,8 @@ inline QString xdotool(const QStringList& arguments) {
 
 // The first visible window of the process, or 0.
 inline qulonglong visibleWindowOf(qint64 pid) {
-    const QString out = xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)});
+    const QString out =
+        xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--pid"_qs, QString::number(pid)});
     return out.isEmpty() ? 0 : out.split(u'\n').first().toULongLong();
 }
 
@@ -40,10 +41,14 @@ inline QRect windowGeometry(qulonglong window) {
             continue;
         }
         const int value = parts[1].toInt();
-        if (parts[0] == u"X"_qs) rect.moveLeft(value);
-        if (parts[0] == u"Y"_qs) rect.moveTop(value);
-        if (parts[0] == u"WIDTH"_qs) rect.setWidth(value);
-        if (parts[0] == u"HEIGHT"_qs) rect.setHeight(value);
+        if (parts[0] == u"X"_qs)
+            rect.moveLeft(value);
+        if (parts[0] == u"Y"_qs)
+            rect.moveTop(value);
+        if (parts[0] == u"WIDTH"_qs)
+            rect.setWidth(value);
+        if (parts[0] == u"HEIGHT"_qs)
+            rect.setHeight(value);
     }
     return rect;
 }

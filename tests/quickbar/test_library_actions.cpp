@@ -5,9 +5,9 @@
 #include "app/library/library_actions.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
+#include "channel/desktop_channel.h"
 #include "tests/quickbar/quick_bar_test_support.h"
 #include "tests/support/test_paths.h"
-#include "channel/desktop_channel.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -185,9 +185,9 @@ private Q_SLOTS:
     void cancelledScreenshotSavesNothingAndShowsNothing() {
         enableScreenshot();
         lumo::waitFor(m_actions->startScreenshot(false));
-        QCOMPARE(m_channel->calls, (QStringList{u"clipboardRevision"_s, u"startScreenshot"_s,
-                                                u"clipboardRevision"_s, u"clipboardRevision"_s,
-                                                u"clipboardRevision"_s}));
+        QCOMPARE(m_channel->calls,
+                 (QStringList{u"clipboardRevision"_s, u"startScreenshot"_s, u"clipboardRevision"_s,
+                              u"clipboardRevision"_s, u"clipboardRevision"_s}));
         QCOMPARE(clipCount(), 0);
         QVERIFY(m_events.isEmpty());
         QVERIFY(!m_actions->screenshotRunning());
@@ -210,9 +210,11 @@ private Q_SLOTS:
         lumo::waitFor(m_actions->pinImage(clips.first()));
         QVERIFY(m_notices.isEmpty());
         qulonglong window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(u"钉住截图"_s)) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(u"钉住截图"_s)) != 0,
+                                 10000);
         QTRY_COMPARE(lumo::test::windowGeometry(window), QRect(350, 300, 300, 200));
-        const qint64 pid = lumo::test::xdotool({u"getwindowpid"_s, QString::number(window)}).toLongLong();
+        const qint64 pid =
+            lumo::test::xdotool({u"getwindowpid"_s, QString::number(window)}).toLongLong();
         QVERIFY(pid > 0);
         ::kill(pid_t(pid), SIGTERM);
     }
@@ -222,10 +224,13 @@ private Q_SLOTS:
         const auto clip = lumo::waitFor(m_store->load(id));
         lumo::waitFor(m_actions->pinImage(*clip));
         qulonglong window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(u"钉住截图"_s)) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(u"钉住截图"_s)) != 0,
+                                 10000);
         // 900 × 700 centred in (100, 50, 1100 × 720).
         QTRY_COMPARE(lumo::test::windowGeometry(window), QRect(200, 60, 900, 700));
-        ::kill(pid_t(lumo::test::xdotool({u"getwindowpid"_s, QString::number(window)}).toLongLong()), SIGTERM);
+        ::kill(
+            pid_t(lumo::test::xdotool({u"getwindowpid"_s, QString::number(window)}).toLongLong()),
+            SIGTERM);
     }
 
     void pinningAGoneClipShowsTheMessage() {
@@ -245,14 +250,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("captureBytes");
         QTest::addColumn<bool>("translate");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("too large") << QString() << QString() << 20'971'521 << false
-                                   << u"截图超过 20 MB，请缩小选区"_s;
-        QTest::newRow("host message") << u"startScreenshot"_s << u"截图工具无法启动"_s << 0 << false
-                                      << u"截图工具无法启动"_s;
-        QTest::newRow("host without message") << u"startScreenshot"_s << QString() << 0 << false
-                                              << u"截图或识字未完成"_s;
-        QTest::newRow("no text recognised") << QString() << QString() << -1 << true
-                                            << u"截图中没有识别到文字"_s;
+        QTest::newRow("too large")
+            << QString() << QString() << 20'971'521 << false << u"截图超过 20 MB，请缩小选区"_s;
+        QTest::newRow("host message")
+            << u"startScreenshot"_s << u"截图工具无法启动"_s << 0 << false << u"截图工具无法启动"_s;
+        QTest::newRow("host without message")
+            << u"startScreenshot"_s << QString() << 0 << false << u"截图或识字未完成"_s;
+        QTest::newRow("no text recognised")
+            << QString() << QString() << -1 << true << u"截图中没有识别到文字"_s;
     }
     void screenshotFailuresShowTheDialog() {
         QFETCH(QString, failingMethod);
@@ -268,7 +273,8 @@ private Q_SLOTS:
         m_channel->recognised = u"  \n "_s;
         m_windowShown = false;
         lumo::waitFor(m_actions->startScreenshot(translate));
-        QCOMPARE(m_events.filter(u"dialog"_s), QStringList{u"dialog 截图提示/"_s + shown + u"/知道了"_s});
+        QCOMPARE(m_events.filter(u"dialog"_s),
+                 QStringList{u"dialog 截图提示/"_s + shown + u"/知道了"_s});
         // The hidden window is shown for the dialog and hidden again afterwards.
         QCOMPARE(m_events.size(), translate ? 5 : 3); // after saving: fingerprint and refresh
         QCOMPARE(m_events.mid(m_events.size() - 3, 1), QStringList{u"show"_s});
@@ -310,8 +316,9 @@ private Q_SLOTS:
         act(u"copy"_s, std::nullopt);
         act(u"paste"_s, text);
         act(u"copy"_s, u"ff"_s.repeated(32)); // gone: nothing, no message
-        act(u"pin"_s, text);                   // screenshot module off
-        QCOMPARE(m_events, (QStringList{u"open-main"_s, u"copy hello"_s, u"translate hello keep"_s}));
+        act(u"pin"_s, text);                  // screenshot module off
+        QCOMPARE(m_events,
+                 (QStringList{u"open-main"_s, u"copy hello"_s, u"translate hello keep"_s}));
         QVERIFY(m_notices.isEmpty());
 
         lumo::waitFor(m_extensions->setState(u"clipboard"_s, false, true));

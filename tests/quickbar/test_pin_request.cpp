@@ -76,7 +76,8 @@ private Q_SLOTS:
         const QString request = lumo::writePinRequest(image, {12.5, -40}, {180, 140});
         const QFileInfo info(request);
         QCOMPARE(info.fileName(), u"request.json"_s);
-        QVERIFY(info.absolutePath().startsWith(QDir(m_tmp->path()).absolutePath() + u"/lumoc-pin-"_s));
+        QVERIFY(
+            info.absolutePath().startsWith(QDir(m_tmp->path()).absolutePath() + u"/lumoc-pin-"_s));
         QCOMPARE(QFileInfo(info.absolutePath()).permissions() & 0x7777,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
@@ -92,7 +93,8 @@ private Q_SLOTS:
         QFile requestFile(request);
         QVERIFY(requestFile.open(QIODevice::ReadOnly));
         QCOMPARE(requestFile.readAll(),
-                 "{\"image\":\"" + imagePath.toUtf8() + "\",\"x\":12.5,\"y\":-40.0,\"width\":180.0,\"height\":140.0}");
+                 "{\"image\":\"" + imagePath.toUtf8() +
+                     "\",\"x\":12.5,\"y\":-40.0,\"width\":180.0,\"height\":140.0}");
     }
 
     void readingDeletesBothFilesAndTheDirectory() {
@@ -114,7 +116,8 @@ private Q_SLOTS:
         const QString dir = u"lumoc-pin-a/"_s;
         const QString image = writeFile(dir + u"image.png"_s, png(4, 4));
         const QString request = writeFile(dir + u"request.json"_s,
-            "{\"image\":\"" + image.toUtf8() + "\",\"x\":1,\"y\":2,\"width\":1e300,\"height\":3}");
+                                          "{\"image\":\"" + image.toUtf8() +
+                                              "\",\"x\":1,\"y\":2,\"width\":1e300,\"height\":3}");
         const auto pin = lumo::readPinRequest(request);
         QCOMPARE(pin.request.width, 900.0);
         QCOMPARE(pin.request.height, 140.0);
@@ -125,10 +128,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withImage");
         QTest::newRow("not json") << "{\"image\":"_ba << true;
         QTest::newRow("array") << "[1,2]"_ba << true;
-        QTest::newRow("image missing from json") << "{\"x\":1,\"y\":2,\"width\":3,\"height\":4}"_ba << true;
-        QTest::newRow("x a string") << "{\"image\":\"IMAGE\",\"x\":\"1\",\"y\":2,\"width\":3,\"height\":4}"_ba << true;
-        QTest::newRow("height missing") << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":3}"_ba << true;
-        QTest::newRow("image file missing") << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}"_ba << false;
+        QTest::newRow("image missing from json")
+            << "{\"x\":1,\"y\":2,\"width\":3,\"height\":4}"_ba << true;
+        QTest::newRow("x a string")
+            << "{\"image\":\"IMAGE\",\"x\":\"1\",\"y\":2,\"width\":3,\"height\":4}"_ba << true;
+        QTest::newRow("height missing")
+            << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":3}"_ba << true;
+        QTest::newRow("image file missing")
+            << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}"_ba << false;
     }
     void refusesBadRequests() {
         QFETCH(QByteArray, json);
@@ -145,15 +152,16 @@ private Q_SLOTS:
     }
 
     void missingRequestIsAnError() {
-        QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError,
-                                 lumo::readPinRequest(m_tmp->filePath(u"lumoc-pin-x/request.json"_s)));
+        QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::readPinRequest(m_tmp->filePath(
+                                                            u"lumoc-pin-x/request.json"_s)));
     }
 
     // A request never makes the child read or delete any file but the image beside it.
     void refusesAnImageElsewhere() {
         const QString victim = writeFile(u"keep/photo.png"_s, png(4, 4));
         const QString request = writeFile(u"lumoc-pin-c/request.json"_s,
-            "{\"image\":\"" + victim.toUtf8() + "\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}");
+                                          "{\"image\":\"" + victim.toUtf8() +
+                                              "\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}");
         QVERIFY_THROWS_EXCEPTION(lumo::FormatError, lumo::readPinRequest(request));
         QVERIFY(QFileInfo::exists(victim));
     }

@@ -59,9 +59,8 @@ private Q_SLOTS:
     void childOpensAtTheRequestedPlaceAndSize() {
         QFETCH(QSize, pixels);
         QFETCH(QSize, window);
-        const QString request =
-            lumo::writePinRequest(png(pixels.width(), pixels.height()), {120, 90},
-                                  lumo::pinInitialSize(pixels));
+        const QString request = lumo::writePinRequest(png(pixels.width(), pixels.height()),
+                                                      {120, 90}, lumo::pinInitialSize(pixels));
         const QString directory = QFileInfo(request).absolutePath();
         QProcess child;
         child.start(lumo::test::lumoExecutable(), {u"--pin-window"_s, request});
@@ -70,12 +69,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((id = lumo::test::visibleWindowOf(child.processId())) != 0, 10000);
         QTRY_COMPARE(lumo::test::windowGeometry(id), QRect(QPoint(120, 90), window));
         // The host adds the application's display name after a window's own title.
-        QVERIFY(lumo::test::xdotool({u"getwindowname"_s, QString::number(id)}).startsWith(u"Lumo · 钉住截图"_s));
+        QVERIFY(lumo::test::xdotool({u"getwindowname"_s, QString::number(id)})
+                    .startsWith(u"Lumo · 钉住截图"_s));
         // Both files and their directory are gone once the window is up.
         QVERIFY(!QFileInfo::exists(request));
         QVERIFY(!QFileInfo::exists(directory + u"/image.png"_s));
         QVERIFY(!QFileInfo::exists(directory));
-        QVERIFY(QDir(m_tmp->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(
+            QDir(m_tmp->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 
         // Escape closes the window and ends the process.
         lumo::test::xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(id)});
@@ -89,8 +90,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("missing") << QByteArray();
         QTest::newRow("not json") << "{\"image\":"_ba;
-        QTest::newRow("missing image") << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":300,\"height\":200}"_ba;
-        QTest::newRow("image not decodable") << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":300,\"height\":200}"_ba;
+        QTest::newRow("missing image")
+            << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":300,\"height\":200}"_ba;
+        QTest::newRow("image not decodable")
+            << "{\"image\":\"IMAGE\",\"x\":1,\"y\":2,\"width\":300,\"height\":200}"_ba;
     }
     void badRequestEndsOnTheFailureScreen() {
         QFETCH(QByteArray, json);
@@ -135,14 +138,16 @@ private Q_SLOTS:
         QPoint at = screen->handleRect().center();
         QTest::mousePress(screen, Qt::LeftButton, {}, at);
         for (int step = 0; step < 10; ++step) {
-            QMouseEvent move(QEvent::MouseMove, at, screen->mapToGlobal(at) + QPoint(300 * (step + 1), 200 * (step + 1)),
+            QMouseEvent move(QEvent::MouseMove, at,
+                             screen->mapToGlobal(at) + QPoint(300 * (step + 1), 200 * (step + 1)),
                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(screen, &move);
         }
         QCOMPARE(window.size(), QSize(1600, 1200));
         // And back down no smaller than 180 × 140.
         for (int step = 0; step < 20; ++step) {
-            QMouseEvent move(QEvent::MouseMove, at, screen->mapToGlobal(at) - QPoint(300 * (step + 1), 200 * (step + 1)),
+            QMouseEvent move(QEvent::MouseMove, at,
+                             screen->mapToGlobal(at) - QPoint(300 * (step + 1), 200 * (step + 1)),
                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(screen, &move);
         }

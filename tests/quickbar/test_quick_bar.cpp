@@ -221,12 +221,13 @@ private Q_SLOTS:
         window.resize(1000, 300);
         lumo::test::FakeChannel channel;
         QList<QByteArray> lines;
-        auto* app = new lumo::QuickBarWindowApp(&window, channel, std::move(store), std::move(extensions),
-                                                [&lines](const QByteArray& line) {
-                                                    lines.append(line);
-                                                    return true;
-                                                },
-                                                nullptr);
+        auto* app = new lumo::QuickBarWindowApp(
+            &window, channel, std::move(store), std::move(extensions),
+            [&lines](const QByteArray& line) {
+                lines.append(line);
+                return true;
+            },
+            nullptr);
         lumo::waitFor(app->refresh());
         QCOMPARE(app->bar()->visibleClips().size(), 1);
         QVERIFY(!app->refreshing()); // no timer while hidden

@@ -40,7 +40,8 @@ class TestQuickBarProcess : public QObject {
         file.open(QIODevice::WriteOnly);
         file.write("#!/bin/sh\n" + body);
         file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
         return path;
     }
 
@@ -117,7 +118,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_actions.size(), 1);
         QCOMPARE(m_actions.first().first, u"copy"_s);
         // The newest clip is the first card.
-        QCOMPARE(m_actions.first().second, lumo::ClipStore::fingerprint(u"text"_s, u"second clip"_s.toUtf8()));
+        QCOMPARE(m_actions.first().second,
+                 lumo::ClipStore::fingerprint(u"text"_s, u"second clip"_s.toUtf8()));
         QTRY_VERIFY(!m_link->visible());
         QTRY_COMPARE(visibleWindowOf(pid), 0ull);
 
@@ -158,7 +160,8 @@ private Q_SLOTS:
     // End of input: the child closes its database and ends with code 0.
     void endOfInputEndsTheChildWithCodeZero() {
         QProcess child;
-        child.start(lumo::test::lumoExecutable(), {u"--quick-bar-window"_s, m_database, u"--hidden"_s});
+        child.start(lumo::test::lumoExecutable(),
+                    {u"--quick-bar-window"_s, m_database, u"--hidden"_s});
         QVERIFY(child.waitForStarted());
         QTRY_VERIFY(child.canReadLine());
         QCOMPARE(child.readLine(), "LUMO_QUICK:{\"event\":\"ready\"}\n"_ba);
@@ -202,8 +205,10 @@ private Q_SLOTS:
     // Garbage before "ready" is ignored; a child that never acknowledges "hide" is killed after
     // 2 s, and the next toggle starts a new one.
     void unresponsiveChildIsKilledOnHide() {
-        m_link->setExecutable(script(u"deaf"_s,
-            "printf 'garbage\\r\\n\\377\\376\\nLUMO_QUICK:[1]\\nLUMO_QUICK:{\"event\":\"ready\"}\\n'\n"
+        m_link->setExecutable(script(
+            u"deaf"_s,
+            "printf "
+            "'garbage\\r\\n\\377\\376\\nLUMO_QUICK:[1]\\nLUMO_QUICK:{\"event\":\"ready\"}\\n'\n"
             "exec sleep 60\n"));
         wait(m_link->toggle(m_database));
         QVERIFY(m_link->visible());

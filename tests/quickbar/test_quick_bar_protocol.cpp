@@ -17,14 +17,18 @@ private Q_SLOTS:
     void splitsAtEveryLineEnd_data() {
         QTest::addColumn<QList<QByteArray>>("chunks");
         QTest::addColumn<QList<QByteArray>>("lines");
-        QTest::newRow("lf") << QList<QByteArray>{"show\nhide\n"} << QList<QByteArray>{"show", "hide"};
-        QTest::newRow("crlf") << QList<QByteArray>{"show\r\nhide\r\n"} << QList<QByteArray>{"show", "hide"};
-        QTest::newRow("cr") << QList<QByteArray>{"show\rhide\r"} << QList<QByteArray>{"show", "hide"};
+        QTest::newRow("lf") << QList<QByteArray>{"show\nhide\n"}
+                            << QList<QByteArray>{"show", "hide"};
+        QTest::newRow("crlf") << QList<QByteArray>{"show\r\nhide\r\n"}
+                              << QList<QByteArray>{"show", "hide"};
+        QTest::newRow("cr") << QList<QByteArray>{"show\rhide\r"}
+                            << QList<QByteArray>{"show", "hide"};
         QTest::newRow("crlf split over chunks")
             << QList<QByteArray>{"show\r", "\nhide\n"} << QList<QByteArray>{"show", "hide"};
         QTest::newRow("line split over chunks")
             << QList<QByteArray>{"sh", "ow", "\n"} << QList<QByteArray>{"show"};
-        QTest::newRow("empty lines kept") << QList<QByteArray>{"\n\r\n\r"} << QList<QByteArray>{"", "", ""};
+        QTest::newRow("empty lines kept")
+            << QList<QByteArray>{"\n\r\n\r"} << QList<QByteArray>{"", "", ""};
         QTest::newRow("unfinished line waits") << QList<QByteArray>{"show"} << QList<QByteArray>{};
     }
     void splitsAtEveryLineEnd() {
@@ -68,24 +72,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<std::optional<QString>>("id");
         const auto none = std::optional<QString>();
-        QTest::newRow("ready") << "LUMO_QUICK:{\"event\":\"ready\"}"_ba << int(ChildMessage::Kind::Ready) << QString() << none;
-        QTest::newRow("hidden") << "LUMO_QUICK:{\"event\":\"hidden\"}"_ba << int(ChildMessage::Kind::Hidden) << QString() << none;
+        QTest::newRow("ready") << "LUMO_QUICK:{\"event\":\"ready\"}"_ba
+                               << int(ChildMessage::Kind::Ready) << QString() << none;
+        QTest::newRow("hidden") << "LUMO_QUICK:{\"event\":\"hidden\"}"_ba
+                                << int(ChildMessage::Kind::Hidden) << QString() << none;
         QTest::newRow("copy") << "LUMO_QUICK:{\"action\":\"copy\",\"id\":\"c1\"}"_ba
-                              << int(ChildMessage::Kind::Action) << u"copy"_s << std::optional(u"c1"_s);
-        QTest::newRow("open-main with null id") << "LUMO_QUICK:{\"action\":\"open-main\",\"id\":null}"_ba
-                                                << int(ChildMessage::Kind::Action) << u"open-main"_s << none;
+                              << int(ChildMessage::Kind::Action) << u"copy"_s
+                              << std::optional(u"c1"_s);
+        QTest::newRow("open-main with null id")
+            << "LUMO_QUICK:{\"action\":\"open-main\",\"id\":null}"_ba
+            << int(ChildMessage::Kind::Action) << u"open-main"_s << none;
         QTest::newRow("spaces in the json") << "LUMO_QUICK: { \"event\" : \"ready\" }"_ba
                                             << int(ChildMessage::Kind::Ready) << QString() << none;
-        QTest::newRow("numeric id") << "LUMO_QUICK:{\"action\":\"copy\",\"id\":7}"_ba << -1 << QString() << none;
+        QTest::newRow("numeric id")
+            << "LUMO_QUICK:{\"action\":\"copy\",\"id\":7}"_ba << -1 << QString() << none;
         QTest::newRow("prefix missing") << "{\"event\":\"ready\"}"_ba << -1 << QString() << none;
-        QTest::newRow("prefix late") << " LUMO_QUICK:{\"event\":\"ready\"}"_ba << -1 << QString() << none;
-        QTest::newRow("prefix in lower case") << "lumo_quick:{\"event\":\"ready\"}"_ba << -1 << QString() << none;
-        QTest::newRow("array payload") << "LUMO_QUICK:[{\"event\":\"ready\"}]"_ba << -1 << QString() << none;
-        QTest::newRow("bad json") << "LUMO_QUICK:{\"event\":\"ready\""_ba << -1 << QString() << none;
+        QTest::newRow("prefix late")
+            << " LUMO_QUICK:{\"event\":\"ready\"}"_ba << -1 << QString() << none;
+        QTest::newRow("prefix in lower case")
+            << "lumo_quick:{\"event\":\"ready\"}"_ba << -1 << QString() << none;
+        QTest::newRow("array payload")
+            << "LUMO_QUICK:[{\"event\":\"ready\"}]"_ba << -1 << QString() << none;
+        QTest::newRow("bad json") << "LUMO_QUICK:{\"event\":\"ready\""_ba << -1 << QString()
+                                  << none;
         QTest::newRow("empty payload") << "LUMO_QUICK:"_ba << -1 << QString() << none;
-        QTest::newRow("unknown event") << "LUMO_QUICK:{\"event\":\"shown\"}"_ba << -1 << QString() << none;
-        QTest::newRow("action not a string") << "LUMO_QUICK:{\"action\":1,\"id\":\"c1\"}"_ba << -1 << QString() << none;
-        QTest::newRow("invalid utf-8") << "LUMO_QUICK:{\"action\":\"copy\",\"id\":\"\xff\"}"_ba << -1 << QString() << none;
+        QTest::newRow("unknown event")
+            << "LUMO_QUICK:{\"event\":\"shown\"}"_ba << -1 << QString() << none;
+        QTest::newRow("action not a string")
+            << "LUMO_QUICK:{\"action\":1,\"id\":\"c1\"}"_ba << -1 << QString() << none;
+        QTest::newRow("invalid utf-8")
+            << "LUMO_QUICK:{\"action\":\"copy\",\"id\":\"\xff\"}"_ba << -1 << QString() << none;
     }
     void parentHandlesEachLine() {
         QFETCH(QByteArray, line);
@@ -104,10 +120,11 @@ private Q_SLOTS:
 
         // The process link calls its action callback for action lines only, with the same id.
         QList<QPair<QString, std::optional<QString>>> calls;
-        lumo::QuickBarProcess process([&calls](QString name, std::optional<QString> clipId) -> lumo::Task<> {
-            calls.append({name, clipId});
-            co_return;
-        });
+        lumo::QuickBarProcess process(
+            [&calls](QString name, std::optional<QString> clipId) -> lumo::Task<> {
+                calls.append({name, clipId});
+                co_return;
+            });
         process.handleLine(line);
         if (kind == int(ChildMessage::Kind::Action)) {
             QCOMPARE(calls.size(), 1);

@@ -20,8 +20,8 @@
 #include <QStringList>
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

@@ -6,8 +6,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(argv[1]));
     const unsigned modifiers = unsigned(std::strtoul(argv[2], nullptr, 0));
     const Window root = DefaultRootWindow(display);
-    for (unsigned extra : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
+    for (unsigned extra :
+         {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)}) {
         XGrabKey(display, code, modifiers | extra, root, True, GrabModeAsync, GrabModeAsync);
     }
     XSync(display, False);

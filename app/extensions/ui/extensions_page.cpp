@@ -64,8 +64,9 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
     layout->setContentsMargins(28, 26, 28, 28);
     layout->setSpacing(12);
     layout->addWidget(label(u"插件中心"_s, u"headline"_s, page));
-    layout->addWidget(label(u"每个插件独立启停。停用或卸载都保留内容与设置，重新安装后可继续使用。剪贴板预装在本机；截图目前需导入官方本地扩展包。"_s,
-                            u"muted"_s, page));
+    layout->addWidget(label(
+        u"每个插件独立启停。停用或卸载都保留内容与设置，重新安装后可继续使用。剪贴板预装在本机；截图目前需导入官方本地扩展包。"_s,
+        u"muted"_s, page));
     m_errorLabel = label(QString(), u"error"_s, page);
     m_errorLabel->setObjectName(u"extensionsError"_s);
     m_errorLabel->hide();
@@ -116,9 +117,8 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
         switchBox->addStretch();
         top->addLayout(switchBox);
         cardLayout->addLayout(top);
-        connect(parts.toggle, &GlassSwitch::clicked, this, [this, id](bool on) {
-            update(id, true, on);
-        });
+        connect(parts.toggle, &GlassSwitch::clicked, this,
+                [this, id](bool on) { update(id, true, on); });
 
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
@@ -130,7 +130,8 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
         connect(settings, &QPushButton::clicked, this, [this, id] { Q_EMIT openSettings(id); });
         actions->addWidget(settings);
         if (id == u"clipboard"_s || id == u"notepad"_s) {
-            parts.open = new QPushButton(id == u"clipboard"_s ? u"打开剪贴板"_s : u"打开记事本"_s, card);
+            parts.open =
+                new QPushButton(id == u"clipboard"_s ? u"打开剪贴板"_s : u"打开记事本"_s, card);
             parts.open->setObjectName(u"extensionOpen-"_s + id);
             parts.open->setCursor(Qt::PointingHandCursor);
             if (id == u"clipboard"_s) {
@@ -307,7 +308,7 @@ void ExtensionsPage::redraw() {
             card.open->setEnabled(enabled);
         }
         if (card.install) {
-            card.install->setText(installed ? u"卸载功能（保留数据）"_s
+            card.install->setText(installed               ? u"卸载功能（保留数据）"_s
                                   : id == u"screenshot"_s ? u"导入本地扩展包"_s
                                                           : u"安装插件"_s);
             card.install->setProperty("variant", installed ? u""_s : u"primary"_s);

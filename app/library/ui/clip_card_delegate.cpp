@@ -152,7 +152,9 @@ void ClipCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(Qt::NoPen);
     painter->setBrush(GlassTheme::seedTint());
     painter->drawRoundedRect(badge, 9, 9);
-    GlassIcons::paint(*painter, QRectF(badge.center() - QPointF(kIcon / 2.0 - 1, kIcon / 2.0 - 1), QSizeF(kIcon - 2, kIcon - 2)),
+    GlassIcons::paint(*painter,
+                      QRectF(badge.center() - QPointF(kIcon / 2.0 - 1, kIcon / 2.0 - 1),
+                             QSizeF(kIcon - 2, kIcon - 2)),
                       kindIcon(clip->kind), GlassTheme::seed());
     QFont labelFont = option.font;
     labelFont.setPointSizeF(9.5);
@@ -170,8 +172,8 @@ void ClipCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             painter->drawEllipse(QRectF(r).adjusted(1, 1, -1, -1));
         }
         GlassIcons::paint(*painter,
-                          QRectF(r.left() + (kButton - kIcon) / 2.0, r.top() + (kButton - kIcon) / 2.0,
-                                 kIcon, kIcon),
+                          QRectF(r.left() + (kButton - kIcon) / 2.0,
+                                 r.top() + (kButton - kIcon) / 2.0, kIcon, kIcon),
                           icon, colour);
     };
     for (Button b : topButtons(*clip)) {
@@ -243,10 +245,10 @@ void ClipCardDelegate::paintBody(QPainter* painter, const QRect& body, const Cli
             QColor iconColour = GlassTheme::faintText();
             iconColour.setAlpha(broken ? 220 : 130);
             const int size = 40;
-            GlassIcons::paint(*painter,
-                              QRectF(body.center().x() - size / 2.0, body.center().y() - size / 2.0,
-                                     size, size),
-                              broken ? u"brokenImage"_s : u"image"_s, iconColour);
+            GlassIcons::paint(
+                *painter,
+                QRectF(body.center().x() - size / 2.0, body.center().y() - size / 2.0, size, size),
+                broken ? u"brokenImage"_s : u"image"_s, iconColour);
         }
         return;
     }
@@ -320,7 +322,8 @@ bool ClipCardDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
     }
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint())) {
+        if (mouse->button() != Qt::LeftButton ||
+            !option.rect.contains(mouse->position().toPoint())) {
             return false;
         }
         const Button released = buttonAt(option.rect, *clip, mouse->position().toPoint());

@@ -126,7 +126,8 @@ void ClipPreviewImage::paintEvent(QPaintEvent* /*event*/) {
     if (m_state == State::Picture && !m_picture.isNull()) {
         // Fit inside, centred, never enlarged beyond the thumbnail's own size.
         const QSizeF own = m_picture.deviceIndependentSize();
-        const qreal scale = std::min({area.width() / own.width(), area.height() / own.height(), 1.0});
+        const qreal scale =
+            std::min({area.width() / own.width(), area.height() / own.height(), 1.0});
         const QSizeF shown = own * scale;
         const QRectF target(area.center().x() - shown.width() / 2,
                             area.center().y() - shown.height() / 2, shown.width(), shown.height());

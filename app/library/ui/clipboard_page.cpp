@@ -94,7 +94,8 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     });
     connect(m_delegate, &ClipCardDelegate::changeRequested, this,
             [this](const Clip& clip, bool remove) {
-                m_page.runner().run([page = &m_page, clip, remove] { return page->change(clip, remove); });
+                m_page.runner().run(
+                    [page = &m_page, clip, remove] { return page->change(clip, remove); });
             });
     connect(m_delegate, &ClipCardDelegate::translateRequested, &m_page,
             &LibraryPage::translateRequested);
@@ -139,9 +140,8 @@ QWidget* ClipboardPage::buildHeader() {
     m_pause->setObjectName(u"clipboardPause"_s);
     m_pause->setProperty("variant", u"text"_s);
     m_pause->setCursor(Qt::PointingHandCursor);
-    connect(m_pause, &QPushButton::clicked, this, [this] {
-        m_page.runner().run([page = &m_page] { return page->togglePause(); });
-    });
+    connect(m_pause, &QPushButton::clicked, this,
+            [this] { m_page.runner().run([page = &m_page] { return page->togglePause(); }); });
     row->addWidget(m_pause);
 
     auto* settings = iconButton(u"tune"_s, u"剪贴板设置"_s, header);
@@ -187,9 +187,8 @@ QWidget* ClipboardPage::buildSearchRow() {
     m_collect->setIcon(GlassIcons::icon(u"collect"_s, Qt::white, 18));
     m_collect->setMinimumHeight(44);
     m_collect->setCursor(Qt::PointingHandCursor);
-    connect(m_collect, &QPushButton::clicked, this, [this] {
-        m_page.runner().run([page = &m_page] { return page->capture(true); });
-    });
+    connect(m_collect, &QPushButton::clicked, this,
+            [this] { m_page.runner().run([page = &m_page] { return page->capture(true); }); });
     row->addWidget(m_collect);
     return box;
 }

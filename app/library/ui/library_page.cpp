@@ -9,13 +9,13 @@
 #include "app/extensions/ui/extensions_page.h"
 #include "app/library/clipboard_capture.h"
 #include "app/library/library_actions.h"
-#include "app/quickbar/quick_bar_process.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/section_placeholder.h"
+#include "app/quickbar/quick_bar_process.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
@@ -23,9 +23,9 @@
 
 #include <QClipboard>
 #include <QCoroSignal>
-#include <QMessageBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStackedLayout>
 #include <QTimer>
@@ -129,13 +129,14 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
         return showDialog(std::move(title), std::move(text), std::move(button));
     };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
-    m_actions = new LibraryActions(store, *m_extensions, desktop.channel(), *m_quickBar,
-                                   [this](QString text) { message(text); }, std::move(pageHooks),
-                                   this);
+    m_actions = new LibraryActions(
+        store, *m_extensions, desktop.channel(), *m_quickBar,
+        [this](QString text) { message(text); }, std::move(pageHooks), this);
     connect(this, &LibraryPage::pinRequested, this, [this](const Clip& clip) {
-        startDetached(m_actions->pinImage(clip), [this](const std::exception& error) {
-            message(m_runner->messageFor(error));
-        }, "pinning an image");
+        startDetached(
+            m_actions->pinImage(clip),
+            [this](const std::exception& error) { message(m_runner->messageFor(error)); },
+            "pinning an image");
     });
 
     redraw();
@@ -302,8 +303,8 @@ void LibraryPage::prewarmOrHideQuickBar() {
 
 Task<> LibraryPage::showDialog(QString title, QString text, QString button) {
     // Opened with open() and awaited: no nested event loop.
-    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::NoIcon, title, text,
-                                                QMessageBox::NoButton, window());
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->addButton(button, QMessageBox::AcceptRole);
     box->open();

@@ -35,8 +35,8 @@ class ThumbnailCache;
 class LibraryPage : public QWidget {
     Q_OBJECT
 public:
-    LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop,
-                bool hidden, QWidget* parent = nullptr);
+    LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop, bool hidden,
+                QWidget* parent = nullptr);
     ~LibraryPage() override;
 
     // Page operations.
@@ -133,10 +133,10 @@ private:
     std::unique_ptr<PluginActionRegistry> m_registry;
     ThumbnailCache* m_thumbnailCache = nullptr; // child QObject
     ClipThumbnails* m_thumbnails = nullptr;     // child QObject, over the cache
-    ClipboardCapture* m_capture = nullptr;  // child QObject
-    QuickBarProcess* m_quickBar = nullptr;  // child QObject
-    LibraryActions* m_actions = nullptr;    // child QObject
-    ActionRunner* m_runner = nullptr;       // the clipboard page's actions
+    ClipboardCapture* m_capture = nullptr;      // child QObject
+    QuickBarProcess* m_quickBar = nullptr;      // child QObject
+    LibraryActions* m_actions = nullptr;        // child QObject
+    ActionRunner* m_runner = nullptr;           // the clipboard page's actions
 
     LumoShell* m_shell = nullptr;
     SnackBar* m_snackBar = nullptr;

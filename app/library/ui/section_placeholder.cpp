@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 
 SectionPlaceholder::SectionPlaceholder(const QString& title, const QString& icon,
-                                       const QString& line, const QString& action,
-                                       QWidget* parent)
+                                       const QString& line, const QString& action, QWidget* parent)
     : QWidget(parent) {
     setObjectName(u"sectionPlaceholder"_s);
     auto* layout = new QVBoxLayout(this);
@@ -36,7 +35,8 @@ SectionPlaceholder::SectionPlaceholder(const QString& title, const QString& icon
     layout->addStretch(1);
     if (!icon.isEmpty()) {
         auto* picture = new QLabel(this);
-        picture->setPixmap(GlassIcons::pixmap(icon, GlassTheme::faintText(), 56, devicePixelRatioF()));
+        picture->setPixmap(
+            GlassIcons::pixmap(icon, GlassTheme::faintText(), 56, devicePixelRatioF()));
         picture->setAlignment(Qt::AlignCenter);
         layout->addWidget(picture);
     }

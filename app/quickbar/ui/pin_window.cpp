@@ -41,7 +41,8 @@ QRect PinScreen::imageRect() const {
         return {};
     }
     // Whole, centred, scaled down to fit, never enlarged.
-    const QSize fitted = m_image.size().scaled(area.size(), Qt::KeepAspectRatio).boundedTo(m_image.size());
+    const QSize fitted =
+        m_image.size().scaled(area.size(), Qt::KeepAspectRatio).boundedTo(m_image.size());
     return {area.left() + (area.width() - fitted.width()) / 2,
             area.top() + (area.height() - fitted.height()) / 2, fitted.width(), fitted.height()};
 }
@@ -68,17 +69,18 @@ void PinScreen::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, width(), kHeaderHeight), quickbar::palette::pinHeader());
     painter.restore();
     painter.setPen(quickbar::palette::pinHeaderText());
-    painter.drawText(QRect(12, 0, width() - 12 - kHeaderHeight, kHeaderHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(u"⚲  钉住截图 · 拖动顶部移动"_s, Qt::ElideRight,
-                                                      width() - 12 - kHeaderHeight));
+    painter.drawText(
+        QRect(12, 0, width() - 12 - kHeaderHeight, kHeaderHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        painter.fontMetrics().elidedText(u"⚲  钉住截图 · 拖动顶部移动"_s, Qt::ElideRight,
+                                         width() - 12 - kHeaderHeight));
 
     // Resize grip: three diagonal strokes in the corner.
     painter.setPen(QPen(quickbar::palette::pinHandle(), 1.5));
     const QRect handle = handleRect();
     for (int i = 1; i <= 3; ++i) {
         const int d = i * 7;
-        painter.drawLine(handle.right() - d, handle.bottom() - 3, handle.right() - 3, handle.bottom() - d);
+        painter.drawLine(handle.right() - d, handle.bottom() - 3, handle.right() - 3,
+                         handle.bottom() - d);
     }
 }
 
@@ -118,7 +120,7 @@ void PinScreen::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     setCursor(handleRect().contains(event->position().toPoint()) ? Qt::SizeFDiagCursor
-                                                                  : Qt::ArrowCursor);
+                                                                 : Qt::ArrowCursor);
 }
 
 void PinScreen::mouseReleaseEvent(QMouseEvent*) {

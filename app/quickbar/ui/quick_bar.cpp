@@ -9,13 +9,13 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -222,10 +222,11 @@ public:
         const QRect body = card.adjusted(10, kBandHeight + 8, -10, -28);
         painter->setFont(option.font);
         if (clip.kind == u"image"_s) {
-            const QPixmap pixmap = m_bar->thumbnails() ? m_bar->thumbnails()->pixmap(clip.id) : QPixmap();
+            const QPixmap pixmap =
+                m_bar->thumbnails() ? m_bar->thumbnails()->pixmap(clip.id) : QPixmap();
             if (!pixmap.isNull()) {
-                const QSize fitted = pixmap.size().scaled(body.size(), Qt::KeepAspectRatio)
-                                         .boundedTo(pixmap.size());
+                const QSize fitted =
+                    pixmap.size().scaled(body.size(), Qt::KeepAspectRatio).boundedTo(pixmap.size());
                 const QRect target(body.center() - QPoint(fitted.width() / 2, fitted.height() / 2),
                                    fitted);
                 painter->drawPixmap(target, pixmap);
@@ -236,7 +237,8 @@ public:
         } else {
             painter->setPen(quickbar::palette::primaryText());
             const QFontMetrics metrics(option.font);
-            const int lines = std::clamp(body.height() / std::max(1, metrics.lineSpacing()), 1, kBodyLines);
+            const int lines =
+                std::clamp(body.height() / std::max(1, metrics.lineSpacing()), 1, kBodyLines);
             painter->drawText(body, Qt::AlignLeft | Qt::AlignTop,
                               elidedLines(previewText(clip.text), metrics, body.width(), lines));
         }
@@ -284,7 +286,8 @@ public:
             QString tip;
             if (m_bar->hasTranslate() && translateButton(card).contains(event->pos())) {
                 tip = u"翻译"_s;
-            } else if (const QRect pin = pinButton(card, clip); !pin.isNull() && pin.contains(event->pos())) {
+            } else if (const QRect pin = pinButton(card, clip);
+                       !pin.isNull() && pin.contains(event->pos())) {
                 tip = u"钉住图片"_s;
             }
             if (!tip.isEmpty()) {
@@ -322,7 +325,8 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     header->setStyleSheet(u"#quickBarHeader { background: %1; border-radius: 12px; }"_s.arg(
         quickbar::palette::headerPanel().name(QColor::HexArgb)));
     auto* icon = new QLabel(header);
-    icon->setPixmap(lineIcon(IconShape::Clipboard, quickbar::palette::primaryText()).pixmap(18, 18));
+    icon->setPixmap(
+        lineIcon(IconShape::Clipboard, quickbar::palette::primaryText()).pixmap(18, 18));
     auto* name = new QLabel(u"Lumo"_s, header);
     QFont bold = name->font();
     bold.setBold(true);
@@ -423,7 +427,8 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
 }
 
 void QuickBar::setClips(QList<Clip> clips) {
-    const bool newFirst = !m_all.isEmpty() && !clips.isEmpty() && m_all.first().id != clips.first().id;
+    const bool newFirst =
+        !m_all.isEmpty() && !clips.isEmpty() && m_all.first().id != clips.first().id;
     m_all = std::move(clips);
     refilter();
     if (newFirst) {
@@ -446,7 +451,8 @@ void QuickBar::refreshCards() {
 }
 
 QString QuickBar::footerText() const {
-    return QString::number(m_model->rowCount()) + u" 条 · 左右键选择 · Enter 复制并收起 · Esc 隐藏"_s;
+    return QString::number(m_model->rowCount()) +
+           u" 条 · 左右键选择 · Enter 复制并收起 · Esc 隐藏"_s;
 }
 
 void QuickBar::refilter() {
@@ -602,7 +608,8 @@ bool QuickBar::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_strip->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
+        const QPoint delta =
+            wheel->pixelDelta().isNull() ? wheel->angleDelta() : wheel->pixelDelta();
         if (delta.x() == 0 && delta.y() != 0 && !(wheel->modifiers() & Qt::ShiftModifier)) {
             QScrollBar* bar = m_strip->horizontalScrollBar();
             m_scroll->stop();

@@ -6,9 +6,9 @@
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
 #include "app/startup/ui/failure_screen.h"
+#include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
 #include "channel/channel_names.h"
-#include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 
 #include <QCloseEvent>

@@ -70,8 +70,9 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     layout->setSpacing(14);
 
     layout->addWidget(label(u"欢迎使用 Lumo"_s, u"headline"_s, page));
-    layout->addWidget(label(u"在这里管理快捷操作、插件和账号。插件内容保存在本机，不登录也可使用。"_s,
-                            u"muted"_s, page));
+    layout->addWidget(
+        label(u"在这里管理快捷操作、插件和账号。插件内容保存在本机，不登录也可使用。"_s, u"muted"_s,
+              page));
     layout->addSpacing(4);
 
     auto* start = new GlassCard(false, page);
@@ -92,7 +93,8 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     auto* basics = new QPushButton(u"基本设置"_s, start);
     basics->setObjectName(u"overviewSettings"_s);
     basics->setCursor(Qt::PointingHandCursor);
-    connect(openPlugins, &QPushButton::clicked, this, [this] { Q_EMIT sectionSelected(u"plugins"_s); });
+    connect(openPlugins, &QPushButton::clicked, this,
+            [this] { Q_EMIT sectionSelected(u"plugins"_s); });
     connect(basics, &QPushButton::clicked, this, [this] { Q_EMIT sectionSelected(u"settings"_s); });
     buttons->addWidget(openPlugins);
     buttons->addWidget(basics);

@@ -45,8 +45,8 @@ QWidget* brand(QWidget* parent, int iconSize) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* icon = new QLabel(row);
-    icon->setPixmap(GlassIcons::pixmap(u"layers"_s, GlassTheme::seed(), iconSize,
-                                       parent->devicePixelRatioF()));
+    icon->setPixmap(
+        GlassIcons::pixmap(u"layers"_s, GlassTheme::seed(), iconSize, parent->devicePixelRatioF()));
     auto* name = new QLabel(u"Lumo"_s, row);
     name->setProperty("role", u"brand"_s);
     layout->addWidget(icon);
@@ -129,9 +129,8 @@ QWidget* LumoShell::buildSidebar() {
         entry->setCursor(Qt::PointingHandCursor);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(entry);
-        connect(entry, &QToolButton::clicked, this, [this, id = s.id] {
-            Q_EMIT sectionSelected(id);
-        });
+        connect(entry, &QToolButton::clicked, this,
+                [this, id = s.id] { Q_EMIT sectionSelected(id); });
         m_entries.insert(s.id, entry);
         layout->addWidget(entry);
     }
@@ -188,9 +187,8 @@ QWidget* LumoShell::buildChipStrip() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumWidth(68);
         group->addButton(chip);
-        connect(chip, &QToolButton::clicked, this, [this, id = s.id] {
-            Q_EMIT sectionSelected(id);
-        });
+        connect(chip, &QToolButton::clicked, this,
+                [this, id = s.id] { Q_EMIT sectionSelected(id); });
         m_chips.insert(s.id, chip);
         layout->addWidget(chip);
     }

@@ -56,8 +56,8 @@ void GlassBackdrop::paintBackdrop(QPainter& painter, const QSize& size) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal unit = qMax(w, h);
-    paintGlow(painter, {w * 0.02, h * 0.0}, unit * 0.42, QColor(0xbf, 0xd8, 0xff, 150)); // blue
-    paintGlow(painter, {w * 1.0, h * 1.02}, unit * 0.45, QColor(0xbd, 0xf0, 0xdc, 150)); // mint
+    paintGlow(painter, {w * 0.02, h * 0.0}, unit * 0.42, QColor(0xbf, 0xd8, 0xff, 150));  // blue
+    paintGlow(painter, {w * 1.0, h * 1.02}, unit * 0.45, QColor(0xbd, 0xf0, 0xdc, 150));  // mint
     paintGlow(painter, {w * 0.92, h * 0.05}, unit * 0.33, QColor(0xdd, 0xcf, 0xff, 140)); // lilac
     painter.restore();
 }
@@ -83,7 +83,8 @@ void GlassBackdrop::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.drawPixmap(area, m_cache, QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
+    painter.drawPixmap(area, m_cache,
+                       QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
 }
 
 } // namespace lumo

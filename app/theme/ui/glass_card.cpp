@@ -19,7 +19,8 @@ GlassCard::GlassCard(bool tappable, QWidget* parent)
 }
 
 void GlassCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_tappable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (m_tappable && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint())) {
         Q_EMIT tapped();
         return;
     }

@@ -8,15 +8,33 @@ namespace lumo {
 
 const QString GlassTheme::kFontFamily = u"Noto Sans CJK SC"_s;
 
-QColor GlassTheme::mutedText() { return QColor(0x5b, 0x63, 0x7e); }
-QColor GlassTheme::faintText() { return QColor(0x7f, 0x86, 0x9f); }
-QColor GlassTheme::error() { return QColor(0xc6, 0x28, 0x28); }
-QColor GlassTheme::glassFill() { return QColor(255, 255, 255, 150); }
-QColor GlassTheme::glassFillHover() { return QColor(255, 255, 255, 205); }
-QColor GlassTheme::glassBorder() { return QColor(255, 255, 255, 215); }
-QColor GlassTheme::shadow() { return QColor(0x3a, 0x33, 0x80, 22); }
-QColor GlassTheme::seedTint() { return QColor(0x67, 0x54, 0xc8, 34); }
-QColor GlassTheme::iconHover() { return QColor(0x67, 0x54, 0xc8, 26); }
+QColor GlassTheme::mutedText() {
+    return QColor(0x5b, 0x63, 0x7e);
+}
+QColor GlassTheme::faintText() {
+    return QColor(0x7f, 0x86, 0x9f);
+}
+QColor GlassTheme::error() {
+    return QColor(0xc6, 0x28, 0x28);
+}
+QColor GlassTheme::glassFill() {
+    return QColor(255, 255, 255, 150);
+}
+QColor GlassTheme::glassFillHover() {
+    return QColor(255, 255, 255, 205);
+}
+QColor GlassTheme::glassBorder() {
+    return QColor(255, 255, 255, 215);
+}
+QColor GlassTheme::shadow() {
+    return QColor(0x3a, 0x33, 0x80, 22);
+}
+QColor GlassTheme::seedTint() {
+    return QColor(0x67, 0x54, 0xc8, 34);
+}
+QColor GlassTheme::iconHover() {
+    return QColor(0x67, 0x54, 0xc8, 26);
+}
 
 QFont GlassTheme::font() const {
     QFont font(kFontFamily);
@@ -100,7 +118,8 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QProgressBar { background: rgba(103,84,200,30); border: none; border-radius: 2px; max-height: 4px; }
 QProgressBar::chunk { background: %5; border-radius: 2px; }
-)"_s.arg(textColor.name(), mutedText().name(), faintText().name(), error().name(), seedColor.name());
+)"_s.arg(textColor.name(), mutedText().name(), faintText().name(), error().name(),
+         seedColor.name());
     theme.m_styleSheet = sheet;
     return theme;
 }

@@ -41,8 +41,7 @@ void SnackBar::place() {
     f.setPointSizeF(10);
     f.setWeight(QFont::Medium);
     setFont(f);
-    const int width =
-        qMin(host->width() - 32, fontMetrics().horizontalAdvance(m_text) + 2 * kPadX);
+    const int width = qMin(host->width() - 32, fontMetrics().horizontalAdvance(m_text) + 2 * kPadX);
     setGeometry((host->width() - width) / 2, host->height() - kHeight - kBottom, width, kHeight);
 }
 

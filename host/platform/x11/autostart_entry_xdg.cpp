@@ -30,11 +30,16 @@ QString configHome() {
 QString escapeValue(const QString& value) {
     QString out;
     for (QChar c : value) {
-        if (c == u'\\') out += u"\\\\"_s;
-        else if (c == u'\n') out += u"\\n"_s;
-        else if (c == u'\t') out += u"\\t"_s;
-        else if (c == u'\r') out += u"\\r"_s;
-        else out += c;
+        if (c == u'\\')
+            out += u"\\\\"_s;
+        else if (c == u'\n')
+            out += u"\\n"_s;
+        else if (c == u'\t')
+            out += u"\\t"_s;
+        else if (c == u'\r')
+            out += u"\\r"_s;
+        else
+            out += c;
     }
     return out;
 }
@@ -48,11 +53,16 @@ QString unescapeValue(const QString& value) {
             continue;
         }
         const QChar next = value[++i];
-        if (next == u's') out += u' ';
-        else if (next == u'n') out += u'\n';
-        else if (next == u't') out += u'\t';
-        else if (next == u'r') out += u'\r';
-        else if (next == u'\\') out += u'\\';
+        if (next == u's')
+            out += u' ';
+        else if (next == u'n')
+            out += u'\n';
+        else if (next == u't')
+            out += u'\t';
+        else if (next == u'r')
+            out += u'\r';
+        else if (next == u'\\')
+            out += u'\\';
         else {
             out += c;
             out += next;
@@ -147,9 +157,8 @@ QString AutostartEntry::commandFor(const QStringList& arguments) {
         // The program is always quoted; a later argument only when it has to be.
         static const QString kReserved = u" \t\n\"'\\><~|&;$*?#()`%="_s;
         const bool needsQuotes = i == 0 || argument.isEmpty() ||
-                                 std::any_of(argument.begin(), argument.end(), [](QChar c) {
-                                     return kReserved.contains(c);
-                                 });
+                                 std::any_of(argument.begin(), argument.end(),
+                                             [](QChar c) { return kReserved.contains(c); });
         if (!needsQuotes) {
             parts.append(argument);
             continue;
@@ -196,8 +205,7 @@ std::optional<QStringList> AutostartEntry::splitCommand(const QString& command) 
                         return std::nullopt;
                     }
                     const QChar escaped = command[i++];
-                    if (escaped != u'"' && escaped != u'`' && escaped != u'$' &&
-                        escaped != u'\\') {
+                    if (escaped != u'"' && escaped != u'`' && escaped != u'$' && escaped != u'\\') {
                         return std::nullopt;
                     }
                     argument += escaped;

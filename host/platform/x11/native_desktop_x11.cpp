@@ -45,51 +45,96 @@ std::vector<xcb_keysym_t> keysymsOf(int vk) {
         return {xcb_keysym_t(XK_KP_0 + (vk - 0x60))};
     }
     switch (vk) {
-    case 0x08: return {XK_BackSpace};
-    case 0x09: return {XK_Tab};
-    case 0x0D: return {XK_Return};
-    case 0x10: return {XK_Shift_L, XK_Shift_R};
-    case 0x11: return {XK_Control_L, XK_Control_R};
-    case 0x12: return {XK_Alt_L, XK_Alt_R};
-    case 0x13: return {XK_Pause};
-    case 0x1B: return {XK_Escape};
-    case 0x20: return {XK_space};
-    case 0x21: return {XK_Prior};
-    case 0x22: return {XK_Next};
-    case 0x23: return {XK_End};
-    case 0x24: return {XK_Home};
-    case 0x25: return {XK_Left};
-    case 0x26: return {XK_Up};
-    case 0x27: return {XK_Right};
-    case 0x28: return {XK_Down};
-    case 0x2C: return {XK_Print};
-    case 0x2D: return {XK_Insert};
-    case 0x2E: return {XK_Delete};
-    case 0x5B: return {XK_Super_L};
-    case 0x5C: return {XK_Super_R};
-    case 0x6A: return {XK_KP_Multiply};
-    case 0x6B: return {XK_KP_Add};
-    case 0x6D: return {XK_KP_Subtract};
-    case 0x6E: return {XK_KP_Decimal};
-    case 0x6F: return {XK_KP_Divide};
-    case 0xA0: return {XK_Shift_L};
-    case 0xA1: return {XK_Shift_R};
-    case 0xA2: return {XK_Control_L};
-    case 0xA3: return {XK_Control_R};
-    case 0xA4: return {XK_Alt_L};
-    case 0xA5: return {XK_Alt_R};
-    case 0xBA: return {XK_semicolon};
-    case 0xBB: return {XK_equal};
-    case 0xBC: return {XK_comma};
-    case 0xBD: return {XK_minus};
-    case 0xBE: return {XK_period};
-    case 0xBF: return {XK_slash};
-    case 0xC0: return {XK_grave};
-    case 0xDB: return {XK_bracketleft};
-    case 0xDC: return {XK_backslash};
-    case 0xDD: return {XK_bracketright};
-    case 0xDE: return {XK_apostrophe};
-    default: return {};
+    case 0x08:
+        return {XK_BackSpace};
+    case 0x09:
+        return {XK_Tab};
+    case 0x0D:
+        return {XK_Return};
+    case 0x10:
+        return {XK_Shift_L, XK_Shift_R};
+    case 0x11:
+        return {XK_Control_L, XK_Control_R};
+    case 0x12:
+        return {XK_Alt_L, XK_Alt_R};
+    case 0x13:
+        return {XK_Pause};
+    case 0x1B:
+        return {XK_Escape};
+    case 0x20:
+        return {XK_space};
+    case 0x21:
+        return {XK_Prior};
+    case 0x22:
+        return {XK_Next};
+    case 0x23:
+        return {XK_End};
+    case 0x24:
+        return {XK_Home};
+    case 0x25:
+        return {XK_Left};
+    case 0x26:
+        return {XK_Up};
+    case 0x27:
+        return {XK_Right};
+    case 0x28:
+        return {XK_Down};
+    case 0x2C:
+        return {XK_Print};
+    case 0x2D:
+        return {XK_Insert};
+    case 0x2E:
+        return {XK_Delete};
+    case 0x5B:
+        return {XK_Super_L};
+    case 0x5C:
+        return {XK_Super_R};
+    case 0x6A:
+        return {XK_KP_Multiply};
+    case 0x6B:
+        return {XK_KP_Add};
+    case 0x6D:
+        return {XK_KP_Subtract};
+    case 0x6E:
+        return {XK_KP_Decimal};
+    case 0x6F:
+        return {XK_KP_Divide};
+    case 0xA0:
+        return {XK_Shift_L};
+    case 0xA1:
+        return {XK_Shift_R};
+    case 0xA2:
+        return {XK_Control_L};
+    case 0xA3:
+        return {XK_Control_R};
+    case 0xA4:
+        return {XK_Alt_L};
+    case 0xA5:
+        return {XK_Alt_R};
+    case 0xBA:
+        return {XK_semicolon};
+    case 0xBB:
+        return {XK_equal};
+    case 0xBC:
+        return {XK_comma};
+    case 0xBD:
+        return {XK_minus};
+    case 0xBE:
+        return {XK_period};
+    case 0xBF:
+        return {XK_slash};
+    case 0xC0:
+        return {XK_grave};
+    case 0xDB:
+        return {XK_bracketleft};
+    case 0xDC:
+        return {XK_backslash};
+    case 0xDD:
+        return {XK_bracketright};
+    case 0xDE:
+        return {XK_apostrophe};
+    default:
+        return {};
     }
 }
 
@@ -102,8 +147,8 @@ public:
         m_numLockMask = findNumLockMask();
         setUpInput();
         setUpClipboard();
-        m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection),
-                                         QSocketNotifier::Read, this);
+        m_notifier =
+            new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &X11Desktop::drain);
         xcb_flush(m_connection);
     }
@@ -227,10 +272,14 @@ private:
 
     static uint16_t xModifiers(int modifiers) {
         uint16_t mask = 0;
-        if (modifiers & 1) mask |= XCB_MOD_MASK_1;
-        if (modifiers & 2) mask |= XCB_MOD_MASK_CONTROL;
-        if (modifiers & 4) mask |= XCB_MOD_MASK_SHIFT;
-        if (modifiers & 8) mask |= XCB_MOD_MASK_4;
+        if (modifiers & 1)
+            mask |= XCB_MOD_MASK_1;
+        if (modifiers & 2)
+            mask |= XCB_MOD_MASK_CONTROL;
+        if (modifiers & 4)
+            mask |= XCB_MOD_MASK_SHIFT;
+        if (modifiers & 8)
+            mask |= XCB_MOD_MASK_4;
         return mask;
     }
 
@@ -277,7 +326,8 @@ private:
     }
 
     void setUpInput() {
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_connection, &xcb_input_id);
+        const xcb_query_extension_reply_t* ext =
+            xcb_get_extension_data(m_connection, &xcb_input_id);
         if (!ext || !ext->present) {
             return;
         }
@@ -291,7 +341,8 @@ private:
     }
 
     void setUpClipboard() {
-        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        const xcb_query_extension_reply_t* ext =
+            xcb_get_extension_data(m_connection, &xcb_xfixes_id);
         if (!ext || !ext->present) {
             return;
         }
@@ -406,8 +457,8 @@ private:
                 }
                 const QScreen* screen = QGuiApplication::primaryScreen();
                 const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-                Q_EMIT buttonPressed(QPoint(qRound(pointer->root_x / ratio),
-                                            qRound(pointer->root_y / ratio)));
+                Q_EMIT buttonPressed(
+                    QPoint(qRound(pointer->root_x / ratio), qRound(pointer->root_y / ratio)));
             }
         } else if (m_clipboard && type == m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
             ++m_clipboardRevision;
