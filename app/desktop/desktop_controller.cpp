@@ -735,20 +735,37 @@ Task<> DesktopController::pauseHintForBoot() {
     if (!m_preferences.hintEnabled || m_hintPausedForBoot) {
         co_return;
     }
+    auto pausing = setHintPausedForBoot(true);
+    co_await pausing;
+}
+
+Task<> DesktopController::resumeHintForBoot() {
+    if (!m_hintPausedForBoot) {
+        co_return;
+    }
+    auto resuming = setHintPausedForBoot(false);
+    co_await resuming;
+}
+
+Task<> DesktopController::setHintPausedForBoot(bool paused) {
     QPointer<DesktopController> self = this;
     std::exception_ptr failure;
     try {
-        auto asking = bootEpochMillis();
-        const std::optional<qint64> boot = co_await asking;
-        if (!self) {
-            co_return;
+        // Paused: the boot time, when known; resumed: the stored value is cleared.
+        std::optional<QString> stored = QString();
+        if (paused) {
+            auto asking = bootEpochMillis();
+            const std::optional<qint64> boot = co_await asking;
+            if (!self) {
+                co_return;
+            }
+            stored = boot ? std::optional<QString>(QString::number(*boot)) : std::nullopt;
         }
-        m_hintPausedForBoot = true;
+        m_hintPausedForBoot = paused;
         auto registering = registerHotkeys(m_preferences);
         co_await registering;
-        if (boot) {
-            auto storing =
-                m_store.setSetting(QString::fromUtf16(kHintPauseKey), QString::number(*boot));
+        if (stored) {
+            auto storing = m_store.setSetting(QString::fromUtf16(kHintPauseKey), *stored);
             co_await storing;
         }
     } catch (...) {
@@ -758,41 +775,7 @@ Task<> DesktopController::pauseHintForBoot() {
         co_return;
     }
     if (failure) {
-        m_hintPausedForBoot = false;
-        try {
-            auto restoring = registerHotkeys(m_preferences);
-            co_await restoring;
-        } catch (const std::exception& error) {
-            qCWarning(lcDesktop).noquote() << "restoring the hint:" << describeError(error);
-        }
-        if (self) {
-            Q_EMIT changed();
-        }
-        std::rethrow_exception(failure);
-    }
-    Q_EMIT changed();
-}
-
-Task<> DesktopController::resumeHintForBoot() {
-    if (!m_hintPausedForBoot) {
-        co_return;
-    }
-    QPointer<DesktopController> self = this;
-    std::exception_ptr failure;
-    try {
-        m_hintPausedForBoot = false;
-        auto registering = registerHotkeys(m_preferences);
-        co_await registering;
-        auto clearing = m_store.setSetting(QString::fromUtf16(kHintPauseKey), QString());
-        co_await clearing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        m_hintPausedForBoot = true;
+        m_hintPausedForBoot = !paused;
         try {
             auto restoring = registerHotkeys(m_preferences);
             co_await restoring;

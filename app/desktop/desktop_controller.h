@@ -140,6 +140,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Pauses or resumes the hint until the next system start, rolling back on failure.
+    Task<> setHintPausedForBoot(bool paused);
     Task<> registerHotkeys(DesktopPreferences preferences);
     Task<> showWindow();
     Task<> hideWindow();
