@@ -8,6 +8,7 @@
 #include "app/extensions/extension_controller.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
+#include "app/quickbar/quick_bar_process.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
         *store, channel, std::make_unique<lumo::WidgetWindowService>(&window), nullptr);
     auto* root = new lumo::Tessaly(std::move(store), lumo::StorageLocation(data.path()), controller,
                                    false, &window);
+    // The tour shows the main window only: no quick-bar child, which would start this program
+    // again.
+    root->page().quickBar().setExecutable(data.filePath(u"no-quick-bar"_s));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
