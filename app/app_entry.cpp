@@ -15,6 +15,7 @@
 
 #include <QColor>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -55,6 +56,10 @@ Task<> runMain(HostContext context, bool hidden) {
     if (!window) {
         co_return;
     }
+    // From here on a close is the controller's to handle: without a tray it quits through the
+    // controller, which stops capture and the quick bar and closes the database first. Qt must
+    // not end the program on its own when the window closes.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* controller = new DesktopController(*store, *context.channel,
                                              std::make_unique<WidgetWindowService>(window),
                                              std::make_unique<SystemTray>());

@@ -37,11 +37,20 @@ QuickBarProcess::QuickBarProcess(ActionCallback onAction, QObject* parent)
     , m_onAction(std::move(onAction)) {}
 
 QuickBarProcess::~QuickBarProcess() {
-    if (m_child && m_child->process) {
-        QProcess* process = m_child->process;
+    if (!m_child) {
+        return;
+    }
+    if (QProcess* process = m_child->process) {
         process->disconnect(this);
         process->kill();
         process->waitForFinished(int(kExitTimeout.count()));
+    }
+    // Nothing reports on this child any more: a launch or hide still waiting for it ends now
+    // instead of when its time-out would have run out.
+    m_child->ready->fail(std::make_exception_ptr(FormatError(kNotStarted)));
+    m_child->exited->complete();
+    if (m_hideAck) {
+        m_hideAck->complete();
     }
 }
 
@@ -293,6 +302,11 @@ Task<> QuickBarProcess::dispose() {
     auto lock = m_lock;
     auto guard = co_await lock->lock();
     QPointer<QuickBarProcess> self(this);
+    // A child that has not said "ready" yet is not waited for: it is stopped, and the launch
+    // ends with it.
+    if (m_launching && m_child && !m_child->ready->isSettled()) {
+        killChild(m_child->process);
+    }
     std::exception_ptr failure;
     try {
         auto hiding = hideSteps();

@@ -30,7 +30,8 @@ public:
     static constexpr std::chrono::milliseconds kExitTimeout{2'000};
 
     explicit QuickBarProcess(ActionCallback onAction, QObject* parent = nullptr);
-    // Kills a child that is still running.
+    // Kills a child that is still running; whatever waits for that child ends at the next turn
+    // of the event loop.
     ~QuickBarProcess() override;
 
     // The executable to start; the running program's own path by default.
@@ -42,7 +43,8 @@ public:
     Task<> toggle(QString databasePath);
     // Hides the bar when a child runs.
     Task<> hide();
-    // Hides, then asks the child to exit (killing it when it does not within 2 s).
+    // Hides, then asks the child to exit (killing it when it does not within 2 s). A child that
+    // is still starting is killed at once.
     Task<> dispose();
 
     bool visible() const { return m_visible; }

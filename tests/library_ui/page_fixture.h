@@ -67,6 +67,10 @@ struct PageFixture {
             *store, channel, std::make_unique<WidgetWindowService>(window.get()), nullptr);
     }
     ~PageFixture() {
+        // As quitting does: the quick bar's launch has ended before the page goes.
+        if (page) {
+            lumo::waitFor(page->quickBar().dispose());
+        }
         delete page; // the page goes before the controller, the window and the store
         desktop.reset();
         window.reset();

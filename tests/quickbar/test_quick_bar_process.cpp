@@ -3,6 +3,7 @@
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
 #include "tests/quickbar/quick_bar_test_support.h"
+#include "tests/support/task_result.h"
 #include "tests/support/test_paths.h"
 
 #include <QElapsedTimer>
@@ -155,6 +156,36 @@ private Q_SLOTS:
         wait(m_link->dispose());
         QVERIFY(!m_link->running());
         QTRY_VERIFY(::kill(pid_t(pid), 0) != 0);
+    }
+
+    // Quitting while the child has not said "ready" yet does not wait for it: the child is
+    // killed and its launch ends with it, long before the 10 s ready time-out.
+    void disposeStopsAChildStillStarting() {
+        m_link->setExecutable(script(u"slow"_s, "exec sleep 60\n"));
+        auto warming = lumo::test::captured(m_link->prewarm(m_database));
+        const qint64 pid = m_link->processId();
+        QVERIFY(pid != 0);
+        QElapsedTimer timer;
+        timer.start();
+        wait(m_link->dispose());
+        QVERIFY(timer.elapsed() < 5000);
+        QVERIFY(warming.isReady());
+        QCOMPARE(lumo::waitFor(std::move(warming)).error, lumo::test::ErrorKind::Format);
+        QVERIFY(!m_link->running());
+        QTRY_VERIFY(::kill(pid_t(pid), 0) != 0);
+    }
+
+    // Destroying the link kills its child, and a launch waiting for that child ends at the next
+    // turn of the event loop instead of when the ready time-out runs out.
+    void destroyingTheLinkEndsAWaitingLaunch() {
+        m_link->setExecutable(script(u"slow"_s, "exec sleep 60\n"));
+        auto warming = lumo::test::captured(m_link->prewarm(m_database));
+        const qint64 pid = m_link->processId();
+        QVERIFY(pid != 0);
+        m_link.reset();
+        QVERIFY(::kill(pid_t(pid), 0) != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(warming.isReady(), 3000);
+        QCOMPARE(lumo::waitFor(std::move(warming)).message, u"快捷栏未能启动"_s);
     }
 
     // End of input: the child closes its database and ends with code 0.
