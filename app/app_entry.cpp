@@ -56,15 +56,16 @@ Task<> runMain(HostContext context, bool hidden) {
     if (!window) {
         co_return;
     }
-    // From here on a close is the controller's to handle: without a tray it quits through the
-    // controller, which stops capture and the quick bar and closes the database first. Qt must
-    // not end the program on its own when the window closes.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
     auto* controller = new DesktopController(*store, *context.channel,
                                              std::make_unique<WidgetWindowService>(window),
                                              std::make_unique<SystemTray>());
     auto* root = new Tessaly(std::move(store), std::move(location), controller, hidden);
     setWindowContent(window, root);
+    // From here on a close is the controller's to handle: without a tray it quits through the
+    // controller, which stops capture and the quick bar and closes the database first. Qt must
+    // not end the program on its own when the window closes. (The failure screen keeps Qt's
+    // rule: closing it ends the program.)
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 Task<> runChild(HostContext context, Route route) {
