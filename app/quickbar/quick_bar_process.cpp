@@ -299,14 +299,14 @@ Task<> QuickBarProcess::hideSteps() {
 }
 
 Task<> QuickBarProcess::dispose() {
-    auto lock = m_lock;
-    auto guard = co_await lock->lock();
-    QPointer<QuickBarProcess> self(this);
-    // A child that has not said "ready" yet is not waited for: it is stopped, and the launch
-    // ends with it.
+    // A child that has not said "ready" yet is not waited for, not even by a toggle holding the
+    // lock: it is stopped, and its launch ends with it.
     if (m_launching && m_child && !m_child->ready->isSettled()) {
         killChild(m_child->process);
     }
+    auto lock = m_lock;
+    auto guard = co_await lock->lock();
+    QPointer<QuickBarProcess> self(this);
     std::exception_ptr failure;
     try {
         auto hiding = hideSteps();

@@ -158,11 +158,20 @@ private Q_SLOTS:
         QTRY_VERIFY(::kill(pid_t(pid), 0) != 0);
     }
 
-    // Quitting while the child has not said "ready" yet does not wait for it: the child is
-    // killed and its launch ends with it, long before the 10 s ready time-out.
+    // Quitting while the child has not said "ready" yet does not wait for it, not even when a
+    // toggle started the launch: the child is killed and the launch ends with it, long before
+    // the 10 s ready time-out.
+    void disposeStopsAChildStillStarting_data() {
+        QTest::addColumn<bool>("byToggle");
+        QTest::newRow("pre-warm") << false;
+        QTest::newRow("toggle") << true;
+    }
+
     void disposeStopsAChildStillStarting() {
+        QFETCH(bool, byToggle);
         m_link->setExecutable(script(u"slow"_s, "exec sleep 60\n"));
-        auto warming = lumo::test::captured(m_link->prewarm(m_database));
+        auto warming = lumo::test::captured(byToggle ? m_link->toggle(m_database)
+                                                     : m_link->prewarm(m_database));
         const qint64 pid = m_link->processId();
         QVERIFY(pid != 0);
         QElapsedTimer timer;
