@@ -3,11 +3,11 @@
 //   build/default/bench/host/bench_ocr
 
 #include "host/platform/ocr_engine.h"
+#include "tests/support/test_images.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QRegularExpression>
@@ -28,28 +28,6 @@ const QStringList kLines{
     u"备份文件可以合并导入到另一台电脑"_s,
     u"The quick bar lists recent entries at the bottom 2026"_s,
 };
-
-QByteArray png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QImage renderLine(const QString& text, int pixels) {
-    QFont font(u"Noto Sans CJK SC"_s);
-    font.setPixelSize(pixels);
-    const QFontMetrics metrics(font);
-    QImage image(metrics.horizontalAdvance(text) + 4 * pixels, metrics.height() * 3,
-                 QImage::Format_RGB32);
-    image.fill(QColor(0xF7, 0xF8, 0xFA));
-    QPainter p(&image);
-    p.setFont(font);
-    p.setPen(QColor(0x20, 0x24, 0x30));
-    p.drawText(image.rect(), Qt::AlignCenter, text);
-    return image;
-}
 
 // A screen of text: a title bar, a side panel and paragraphs of mixed lines at 14 and 16 px.
 QImage renderScreen(QString* truth) {
@@ -109,7 +87,8 @@ void BM_FirstRecognition(benchmark::State& state) {
         QString reason;
         QElapsedTimer timer;
         timer.start();
-        const auto text = engine.recognize(png(renderLine(kLines[0], 16)), &reason);
+        const auto text = engine.recognize(
+            lumo::test::pngBytes(lumo::test::renderTextLine(kLines[0], 16)), &reason);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         state.counters["accuracy"] = text ? accuracy(kLines[0], *text) : 0.0;
     }
@@ -120,7 +99,7 @@ void BM_ScreenLine(benchmark::State& state) {
     const int pixels = int(state.range(0));
     std::vector<QByteArray> images;
     for (const QString& line : kLines) {
-        images.push_back(png(renderLine(line, pixels)));
+        images.push_back(lumo::test::pngBytes(lumo::test::renderTextLine(line, pixels)));
     }
     double sum = 0;
     int count = 0;
@@ -147,7 +126,7 @@ BENCHMARK(BM_ScreenLine)
 
 void BM_Screenshot1080p(benchmark::State& state) {
     QString truth;
-    const QByteArray image = png(renderScreen(&truth));
+    const QByteArray image = lumo::test::pngBytes(renderScreen(&truth));
     for (auto _ : state) {
         QString reason;
         const auto text = g_engine->recognize(image, &reason);

@@ -5,11 +5,10 @@
 #include "host/ocr_service.h"
 #include "host/platform/ocr_engine.h"
 #include "tests/host/channel_call.h"
+#include "tests/support/test_images.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,24 +18,9 @@ using lumo::test::Reply;
 
 namespace {
 
-// A line of text as a screen shows it: dark text on a light background at pixelSize.
+// A line of text as a screen shows it, as PNG bytes.
 QByteArray renderLine(const QString& text, int pixelSize) {
-    QFont font(u"Noto Sans CJK SC"_s);
-    font.setPixelSize(pixelSize);
-    const QFontMetrics metrics(font);
-    QImage image(metrics.horizontalAdvance(text) + 4 * pixelSize, metrics.height() * 3,
-                 QImage::Format_RGB32);
-    image.fill(QColor(0xF7, 0xF8, 0xFA));
-    QPainter p(&image);
-    p.setFont(font);
-    p.setPen(QColor(0x20, 0x24, 0x30));
-    p.drawText(image.rect(), Qt::AlignCenter, text);
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return lumo::test::pngBytes(lumo::test::renderTextLine(text, pixelSize));
 }
 
 // Spaces where Chinese meets Latin text are a matter of convention, not of recognition.
@@ -94,12 +78,7 @@ private Q_SLOTS:
     }
 
     void imageWithoutTextGivesEmptyText() {
-        QImage blank(200, 80, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        blank.save(&buffer, "PNG");
+        const QByteArray png = lumo::test::solidPng(200, 80, Qt::white);
         lumo::Host host(options());
         const Reply reply = lumo::test::call(host.channel(), u"ocrImage"_s, png);
         QCOMPARE(reply.kind, Reply::Success);

@@ -4,9 +4,9 @@
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/clip_preview_image.h"
 #include "app/store/clip_store.h"
+#include "tests/support/test_images.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,20 +19,6 @@ using lumo::ClipPreviewImage;
 using lumo::ClipStore;
 using lumo::ThumbnailCache;
 using State = lumo::ClipPreviewImage::State;
-
-namespace {
-
-QByteArray pngOf(int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class TestClipPreview : public QObject {
     Q_OBJECT
@@ -79,7 +65,7 @@ Clip TestClipPreview::save(const QByteArray& png) {
 }
 
 void TestClipPreview::showsThumbnailAfterPending() {
-    const Clip clip = save(pngOf(1024, 768, Qt::darkGreen));
+    const Clip clip = save(lumo::test::solidPng(1024, 768, Qt::darkGreen));
     m_view->setClip(clip, m_cache.get());
     m_view->show();
     QCOMPARE(m_view->state(), State::Pending);
@@ -89,7 +75,7 @@ void TestClipPreview::showsThumbnailAfterPending() {
 }
 
 void TestClipPreview::asksOnlyWhenShown() {
-    const Clip clip = save(pngOf(40, 40, Qt::red));
+    const Clip clip = save(lumo::test::solidPng(40, 40, Qt::red));
     m_view->setClip(clip, m_cache.get());
     QCOMPARE(m_cache->size(), 0);
     QCOMPARE(m_view->state(), State::Empty);
@@ -102,8 +88,8 @@ void TestClipPreview::asksOnlyWhenShown() {
 }
 
 void TestClipPreview::keepsPreviousPictureUntilReady() {
-    const Clip first = save(pngOf(200, 100, Qt::blue));
-    const Clip second = save(pngOf(300, 100, Qt::yellow));
+    const Clip first = save(lumo::test::solidPng(200, 100, Qt::blue));
+    const Clip second = save(lumo::test::solidPng(300, 100, Qt::yellow));
     m_view->show();
     m_view->setClip(first, m_cache.get());
     QTRY_COMPARE(m_view->state(), State::Picture);
@@ -122,9 +108,9 @@ void TestClipPreview::brokenStates_data() {
 
 void TestClipPreview::brokenStates() {
     QFETCH(bool, deleted);
-    const Clip good = save(pngOf(100, 100, Qt::blue));
-    const Clip clip =
-        deleted ? save(pngOf(50, 50, Qt::green)) : save("\x89PNG\r\n\x1a\n truncated");
+    const Clip good = save(lumo::test::solidPng(100, 100, Qt::blue));
+    const Clip clip = deleted ? save(lumo::test::solidPng(50, 50, Qt::green))
+                              : save("\x89PNG\r\n\x1a\n truncated");
     m_view->show();
     m_view->setClip(good, m_cache.get());
     QTRY_COMPARE(m_view->state(), State::Picture);

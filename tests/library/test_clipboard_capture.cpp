@@ -7,6 +7,7 @@
 #include "app/library/clipboard_reader.h"
 #include "app/store/clip_store.h"
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/test_images.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -34,14 +35,6 @@ const QString kCaptureFailed = u"暂时无法读取剪贴板或保存内容，�
 
 QString textId(const QString& text) {
     return ClipStore::fingerprint(u"text"_s, text.toUtf8());
-}
-
-QByteArray pngOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QImage sampleImage(int width, int height) {
@@ -244,7 +237,7 @@ void TestClipboardCapture::pausedSavesOnlyByHand() {
 }
 
 void TestClipboardCapture::imageWinsOverText() {
-    const QByteArray png = pngOf(sampleImage(64, 48));
+    const QByteArray png = lumo::test::pngBytes(sampleImage(64, 48));
     const QString pngPath = writeFile(u"sample.png"_s, png);
     QVERIFY(own(m_owner, {u"--text"_s, u"caption"_s, u"--format"_s, u"image/png"_s, pngPath}));
     startCapture();
@@ -318,7 +311,7 @@ void TestClipboardCapture::copyBackIsNotCapturedAgain_data() {
 
 void TestClipboardCapture::copyBackIsNotCapturedAgain() {
     QFETCH(bool, image);
-    const QByteArray png = pngOf(sampleImage(40, 30));
+    const QByteArray png = lumo::test::pngBytes(sampleImage(40, 30));
     const QString id = image ? lumo::waitFor(m_store->save(png, std::nullopt))
                              : lumo::waitFor(m_store->save(std::nullopt, u"stored text"_s));
     startCapture();
@@ -346,7 +339,8 @@ void TestClipboardCapture::copyBackIsNotCapturedAgain() {
 }
 
 void TestClipboardCapture::imageWithoutBytesIsNotWritten() {
-    const QString id = lumo::waitFor(m_store->save(pngOf(sampleImage(20, 20)), std::nullopt));
+    const QString id =
+        lumo::waitFor(m_store->save(lumo::test::pngBytes(sampleImage(20, 20)), std::nullopt));
     const QList<lumo::Clip> listed = lumo::waitFor(m_store->list());
     QCOMPARE(listed.size(), 1);
     startCapture();

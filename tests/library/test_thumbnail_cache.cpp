@@ -4,8 +4,8 @@
 #include "app/library/clip_preview.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/store/clip_store.h"
+#include "tests/support/test_images.h"
 
-#include <QBuffer>
 #include <QCoroSignal>
 #include <QImage>
 #include <QImageReader>
@@ -24,14 +24,8 @@ using lumo::ThumbnailCache;
 
 namespace {
 
-QByteArray pngOf(int width, int height, QColor color = QColor(30, 120, 200)) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+QByteArray pngOf(int width, int height) {
+    return lumo::test::solidPng(width, height, QColor(30, 120, 200));
 }
 
 lumo::Task<> finished(std::shared_ptr<PendingThumbnail> pending) {

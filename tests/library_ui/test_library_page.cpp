@@ -8,9 +8,9 @@
 #include "app/library/ui/clipboard_page.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "tests/library_ui/page_fixture.h"
+#include "tests/support/test_images.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -285,12 +285,7 @@ private Q_SLOTS:
 
     void imageCardsShowThumbnailsOrTheBrokenIcon() {
         PageFixture f;
-        QImage wide(2048, 1536, QImage::Format_RGB32);
-        wide.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        wide.save(&buffer, "PNG");
+        const QByteArray png = lumo::test::solidPng(2048, 1536);
         const QString good = lumo::waitFor(f.store->save(png, std::nullopt));
         insertClips(*f.store, 1, u"image"_s, u"not an image "_s); // corrupt bytes
         QVERIFY(f.open());

@@ -7,9 +7,9 @@
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 #include "tests/quickbar/quick_bar_test_support.h"
+#include "tests/support/test_images.h"
 #include "tests/support/test_paths.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -23,13 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lumo::test::solidPng(width, height, Qt::darkMagenta);
 }
 
 // The host as the screenshot flow sees it: a clipboard counter that moves once the capture put

@@ -1,7 +1,7 @@
 #include "app/core/errors.h"
 #include "app/quickbar/pin_request.h"
+#include "tests/support/test_images.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,13 +19,7 @@ class TestPinRequest : public QObject {
     QString m_systemTemp;
 
     static QByteArray png(int width, int height) {
-        QImage image(width, height, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
+        return lumo::test::solidPng(width, height, Qt::red);
     }
 
     QString writeFile(const QString& name, const QByteArray& bytes) {

@@ -3,9 +3,9 @@
 #include "app/quickbar/ui/pin_window.h"
 #include "tests/quickbar/quick_bar_test_support.h"
 #include "tests/support/fake_channel.h"
+#include "tests/support/test_images.h"
 #include "tests/support/test_paths.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -19,13 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return lumo::test::solidPng(width, height, Qt::darkCyan);
 }
 
 } // namespace
