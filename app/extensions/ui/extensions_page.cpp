@@ -8,6 +8,7 @@
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_switch.h"
 #include "app/theme/ui/glass_theme.h"
+#include "app/theme/ui/page_parts.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -29,15 +30,6 @@ const QString kNotSaved = u"模块设置未保存，请检查本地存储权限"
 const QString kNotInstalled = u"扩展包未安装，请检查文件与存储权限"_s;
 const QString kTooLarge = u"扩展包过大"_s;
 
-QLabel* label(const QString& text, const QString& role, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!role.isEmpty()) {
-        l->setProperty("role", role);
-    }
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 QString ExtensionsPage::moduleStatus(const ExtensionController& extensions, const QString& id) {
@@ -56,18 +48,13 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
     , m_runner(new ActionRunner(this, kNotSaved, this))
     , m_picker(&ExtensionsPage::systemFilePicker) {
     setObjectName(u"extensionsPage"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 26, 28, 28);
-    layout->setSpacing(12);
-    layout->addWidget(label(u"插件中心"_s, u"headline"_s, page));
-    layout->addWidget(label(
+    auto* layout = scrollPageColumn(this, 12);
+    QWidget* page = layout->parentWidget();
+    layout->addWidget(roleLabel(u"插件中心"_s, u"headline"_s, page));
+    layout->addWidget(roleLabel(
         u"每个插件独立启停。停用或卸载都保留内容与设置，重新安装后可继续使用。剪贴板预装在本机；截图目前需导入官方本地扩展包。"_s,
         u"muted"_s, page));
-    m_errorLabel = label(QString(), u"error"_s, page);
+    m_errorLabel = roleLabel(QString(), u"error"_s, page);
     m_errorLabel->setObjectName(u"extensionsError"_s);
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
@@ -89,19 +76,13 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
 
         auto* top = new QHBoxLayout;
         top->setSpacing(14);
-        auto* badge = new QLabel(card);
-        badge->setFixedSize(44, 44);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setProperty("role", u"badge"_s);
-        badge->setPixmap(GlassIcons::pixmap(LumoOverview::featureIcon(id), GlassTheme::seed(), 24,
-                                            devicePixelRatioF()));
-        top->addWidget(badge, 0, Qt::AlignTop);
+        top->addWidget(iconBadge(LumoOverview::featureIcon(id), card), 0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
         text->setSpacing(3);
-        text->addWidget(label(module.name, u"heading"_s, card));
-        text->addWidget(label(module.description, u"muted"_s, card));
+        text->addWidget(roleLabel(module.name, u"heading"_s, card));
+        text->addWidget(roleLabel(module.description, u"muted"_s, card));
         Card parts;
-        parts.status = label(QString(), u"faint"_s, card);
+        parts.status = roleLabel(QString(), u"faint"_s, card);
         parts.status->setObjectName(u"extensionStatus-"_s + id);
         text->addWidget(parts.status);
         top->addLayout(text, 1);
@@ -110,7 +91,7 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
         parts.toggle = new GlassSwitch(card);
         parts.toggle->setObjectName(u"extensionSwitch-"_s + id);
         parts.toggle->setToolTip(u"启用"_s);
-        auto* switchLabel = label(u"启用"_s, u"faint"_s, card);
+        auto* switchLabel = roleLabel(u"启用"_s, u"faint"_s, card);
         switchLabel->setAlignment(Qt::AlignCenter);
         switchBox->addWidget(parts.toggle, 0, Qt::AlignHCenter);
         switchBox->addWidget(switchLabel);
@@ -165,7 +146,6 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
         layout->addWidget(card);
     }
     layout->addStretch(1);
-    setWidget(page);
 
     connect(&extensions, &ExtensionController::changed, this, &ExtensionsPage::redraw);
     connect(m_runner, &ActionRunner::busyChanged, this, [this](bool) { redraw(); });

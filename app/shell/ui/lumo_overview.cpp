@@ -2,8 +2,7 @@
 
 #include "app/extensions/extension_controller.h"
 #include "app/theme/ui/glass_card.h"
-#include "app/theme/ui/glass_icons.h"
-#include "app/theme/ui/glass_theme.h"
+#include "app/theme/ui/page_parts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,28 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace lumo {
-namespace {
-
-QLabel* label(const QString& text, const QString& role, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    if (!role.isEmpty()) {
-        l->setProperty("role", role);
-    }
-    l->setWordWrap(true);
-    return l;
-}
-
-// A round tinted spot with an icon in the seed colour.
-QLabel* iconBadge(const QString& icon, QWidget* parent) {
-    auto* badge = new QLabel(parent);
-    badge->setFixedSize(44, 44);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setProperty("role", u"badge"_s);
-    badge->setPixmap(GlassIcons::pixmap(icon, GlassTheme::seed(), 24, parent->devicePixelRatioF()));
-    return badge;
-}
-
-} // namespace
 
 QString LumoOverview::featureStatus(const ExtensionController& extensions, const QString& id) {
     if (extensions.enabled(id)) {
@@ -61,18 +38,13 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     : QScrollArea(parent)
     , m_extensions(&extensions) {
     setObjectName(u"lumoOverview"_s);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(28, 26, 28, 28);
-    layout->setSpacing(14);
+    auto* layout = scrollPageColumn(this, 14);
+    QWidget* page = layout->parentWidget();
 
-    layout->addWidget(label(u"欢迎使用 Lumo"_s, u"headline"_s, page));
+    layout->addWidget(roleLabel(u"欢迎使用 Lumo"_s, u"headline"_s, page));
     layout->addWidget(
-        label(u"在这里管理快捷操作、插件和账号。插件内容保存在本机，不登录也可使用。"_s, u"muted"_s,
-              page));
+        roleLabel(u"在这里管理快捷操作、插件和账号。插件内容保存在本机，不登录也可使用。"_s,
+                  u"muted"_s, page));
     layout->addSpacing(4);
 
     auto* start = new GlassCard(false, page);
@@ -80,8 +52,8 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     auto* startLayout = new QVBoxLayout(start);
     startLayout->setContentsMargins(22, 18, 22, 18);
     startLayout->setSpacing(10);
-    startLayout->addWidget(label(u"开始使用"_s, u"heading"_s, start));
-    startLayout->addWidget(label(
+    startLayout->addWidget(roleLabel(u"开始使用"_s, u"heading"_s, start));
+    startLayout->addWidget(roleLabel(
         u"剪贴板、截图、记事本和翻译都作为独立插件管理。停用后可继续调整设置，重新启用即生效。"_s,
         u"muted"_s, start));
     auto* buttons = new QHBoxLayout;
@@ -103,7 +75,7 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     layout->addWidget(start);
 
     layout->addSpacing(6);
-    layout->addWidget(label(u"我的插件"_s, u"heading"_s, page));
+    layout->addWidget(roleLabel(u"我的插件"_s, u"heading"_s, page));
     auto* grid = new QGridLayout;
     grid->setSpacing(14);
     int index = 0;
@@ -116,8 +88,8 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
         row->addWidget(iconBadge(featureIcon(feature.id), card));
         auto* text = new QVBoxLayout;
         text->setSpacing(2);
-        auto* name = label(feature.name, u"heading"_s, card);
-        auto* status = label(QString(), u"muted"_s, card);
+        auto* name = roleLabel(feature.name, u"heading"_s, card);
+        auto* status = roleLabel(QString(), u"muted"_s, card);
         status->setObjectName(u"overviewStatus-"_s + feature.id);
         text->addWidget(name);
         text->addWidget(status);
@@ -137,15 +109,14 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     accountRow->addWidget(iconBadge(u"person"_s, account));
     auto* accountText = new QVBoxLayout;
     accountText->setSpacing(2);
-    accountText->addWidget(label(u"账号"_s, u"heading"_s, account));
-    m_account = label(QString(), u"muted"_s, account);
+    accountText->addWidget(roleLabel(u"账号"_s, u"heading"_s, account));
+    m_account = roleLabel(QString(), u"muted"_s, account);
     m_account->setObjectName(u"overviewAccountStatus"_s);
     accountText->addWidget(m_account);
     accountRow->addLayout(accountText, 1);
     connect(account, &GlassCard::tapped, this, [this] { Q_EMIT sectionSelected(u"account"_s); });
     layout->addWidget(account);
     layout->addStretch(1);
-    setWidget(page);
 
     setSignedIn(signedIn);
     updateStates();

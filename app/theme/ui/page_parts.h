@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace lumo {
+
+// A word-wrapped label styled by the theme's text role ("headline", "heading", "muted", "faint",
+// "error"…); an empty role keeps the plain text style.
+QLabel* roleLabel(const QString& text, const QString& role, QWidget* parent);
+
+// A round tinted spot (44 pixels) with a 24-pixel icon in the seed colour.
+QLabel* iconBadge(const QString& icon, QWidget* parent);
+
+// Makes area a frameless, vertically scrolling page and returns the column its content goes in
+// (the standard page margins, the given spacing); the column's widget is the parent for content.
+QVBoxLayout* scrollPageColumn(QScrollArea* area, int spacing);
+
+} // namespace lumo
