@@ -87,6 +87,38 @@ private:
     std::deque<Waiter> m_waiters;
 };
 
+// The outcome of calling fn once: its result or its exception, handed on by take().
+template <typename F> class CallOutcome {
+public:
+    using Result = std::invoke_result_t<F&>;
+
+    void call(F& fn) noexcept {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                fn();
+            } else {
+                m_result.emplace(fn());
+            }
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+    void fail(std::exception_ptr error) { m_error = std::move(error); }
+    Result take() {
+        if (m_error) {
+            std::rethrow_exception(m_error);
+        }
+        if constexpr (!std::is_void_v<Result>) {
+            return std::move(*m_result);
+        }
+    }
+
+private:
+    using Stored = std::conditional_t<std::is_void_v<Result>, int, Result>;
+    std::optional<Stored> m_result;
+    std::exception_ptr m_error;
+};
+
 // Awaitable that runs fn on the thread of worker and resumes the awaiting coroutine on its own
 // thread afterwards, with fn's result or its exception. Calls to one worker run in call order.
 template <typename F> class RunOnThread {
@@ -101,33 +133,16 @@ public:
     void await_suspend(std::coroutine_handle<> handle) {
         QObject* back = threadContext();
         postTo(m_worker, [this, handle, back] {
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    m_fn();
-                } else {
-                    m_result.emplace(m_fn());
-                }
-            } catch (...) {
-                m_error = std::current_exception();
-            }
+            m_outcome.call(m_fn);
             postTo(back, [handle] { handle.resume(); });
         });
     }
-    Result await_resume() {
-        if (m_error) {
-            std::rethrow_exception(m_error);
-        }
-        if constexpr (!std::is_void_v<Result>) {
-            return std::move(*m_result);
-        }
-    }
+    Result await_resume() { return m_outcome.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<Result>, int, Result>;
     QObject* m_worker;
     F m_fn;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    CallOutcome<F> m_outcome;
 };
 
 template <typename F> RunOnThread<F> runOnThread(QObject* worker, F fn) {

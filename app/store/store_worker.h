@@ -88,37 +88,20 @@ public:
         QObject* back = threadContext();
         auto resume = [handle, back] { postTo(back, [handle] { handle.resume(); }); };
         m_sink({[this, resume] {
-                    try {
-                        if constexpr (std::is_void_v<Result>) {
-                            m_fn();
-                        } else {
-                            m_result.emplace(m_fn());
-                        }
-                    } catch (...) {
-                        m_error = std::current_exception();
-                    }
+                    m_outcome.call(m_fn);
                     resume();
                 },
                 [this, resume](std::exception_ptr error) {
-                    m_error = std::move(error);
+                    m_outcome.fail(std::move(error));
                     resume();
                 }});
     }
-    Result await_resume() {
-        if (m_error) {
-            std::rethrow_exception(m_error);
-        }
-        if constexpr (!std::is_void_v<Result>) {
-            return std::move(*m_result);
-        }
-    }
+    Result await_resume() { return m_outcome.take(); }
 
 private:
-    using Stored = std::conditional_t<std::is_void_v<Result>, int, Result>;
     JobSink m_sink;
     F m_fn;
-    std::optional<Stored> m_result;
-    std::exception_ptr m_error;
+    CallOutcome<F> m_outcome;
 };
 
 // An exclusive stretch of the worker: while a Section lives, the worker thread runs only the work
