@@ -21,7 +21,6 @@ public:
     ~ActionRunner() override;
 
     bool busy() const { return m_busy; }
-    const QString& fallback() const { return m_fallback; }
 
     // Starts the action unless another one is running (then returns false and does nothing).
     // A FormatError's message, or the fallback sentence for anything else, goes to failed();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -35,18 +36,23 @@ constexpr QFile::Permissions kOwnerOnlyDirectory =
 
 } // namespace
 
+bool makePrivateDirectories(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        return true;
+    }
+    if (info.exists() || !makePrivateDirectories(info.absolutePath())) {
+        return false;
+    }
+    return QDir().mkdir(path, kOwnerOnlyDirectory) || QFileInfo(path).isDir();
+}
+
 void createPrivateDirectory(const QString& path) {
-    if (!QDir().mkpath(path)) {
+    if (!makePrivateDirectories(path)) {
         throw FileSystemError(u"无法创建目录"_s, path);
     }
     if (!QFile::setPermissions(path, kOwnerOnlyDirectory)) {
         throw FileSystemError(u"无法设置目录权限"_s, path);
-    }
-}
-
-void restrictToOwner(const QString& path) {
-    if (!QFile::setPermissions(path, kOwnerOnly)) {
-        throw FileSystemError(u"无法设置文件权限"_s, path);
     }
 }
 

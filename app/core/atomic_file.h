@@ -10,12 +10,13 @@ namespace lumo {
 // by its owner only, whatever the umask. Throws FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Creates the directory with any missing parents and makes it accessible to its owner only
-// (0700). Parents that already existed keep their modes. Throws FileSystemError.
-void createPrivateDirectory(const QString& path);
+// Creates the missing directories of path one by one, each accessible to its owner only (0700);
+// directories that already exist keep their modes. False when one cannot be made.
+bool makePrivateDirectories(const QString& path);
 
-// Makes an existing file readable and writable by its owner only (0600). Throws FileSystemError.
-void restrictToOwner(const QString& path);
+// Like makePrivateDirectories, and the directory itself is made 0700 even when it existed.
+// Throws FileSystemError.
+void createPrivateDirectory(const QString& path);
 
 // The suffix of the temporary sibling that writeFileAtomically writes first.
 inline constexpr char16_t kPendingSuffix[] = u".pending";

@@ -254,9 +254,11 @@ Task<> DesktopController::registerHotkeys(DesktopPreferences preferences) {
         {u"entries"_s, entries},
     };
 
-    auto settingHotkeys = m_channel.invoke(channel::method::kSetHotkeys, hotkeys);
+    // The channel outlives the controller, which may be gone once the first call returns.
+    DesktopChannel& host = m_channel;
+    auto settingHotkeys = host.invoke(channel::method::kSetHotkeys, hotkeys);
     co_await settingHotkeys;
-    auto settingHint = m_channel.invoke(channel::method::kSetHint, hint);
+    auto settingHint = host.invoke(channel::method::kSetHint, hint);
     co_await settingHint;
 }
 
@@ -376,9 +378,8 @@ Task<> DesktopController::hide() {
 }
 
 Task<> DesktopController::hideNormalToTray() {
-    auto guard = co_await m_lock.lock();
-    auto hiding = hideWindow();
-    co_await hiding;
+    // The same locked hide: without a tray it minimises.
+    return hide();
 }
 
 Task<> DesktopController::toggle() {

@@ -206,9 +206,4 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
     co_return co_await pending;
 }
 
-void writeBackupFile(const QString& path, const QByteArray& bytes) {
-    // Written private (0600) and atomically.
-    writeFileAtomically(path, bytes);
-}
-
 } // namespace lumo

@@ -17,7 +17,4 @@ Task<QByteArray> exportBackup(ClipStore& store);
 // notes in it. The whole document is checked first: a refused document changes nothing.
 Task<int> importBackup(ClipStore& store, QByteArray bytes);
 
-// Writes a backup document to path atomically, readable by the user only (0600).
-void writeBackupFile(const QString& path, const QByteArray& bytes);
-
 } // namespace lumo

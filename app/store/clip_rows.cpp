@@ -49,21 +49,42 @@ void bindBytes(SQLite::Statement& statement, int index, const std::optional<QByt
     }
 }
 
-void appendChange(SQLite::Database& db, const std::string& id, const char* operation, qint64 now) {
-    SQLite::Statement journal(
-        db, "INSERT INTO changes (clip_id, operation, created_at) VALUES (?, ?, ?)");
-    journal.bind(1, id);
-    journal.bind(2, operation);
-    journal.bind(3, static_cast<int64_t>(now));
-    journal.exec();
+namespace {
+
+constexpr const char* kJournal =
+    "INSERT INTO changes (clip_id, operation, created_at) VALUES (?, ?, ?)";
+
+void journal(SQLite::Statement& insert, const std::string& id, const char* operation, qint64 now) {
+    insert.bind(1, id);
+    insert.bind(2, operation);
+    insert.bind(3, static_cast<int64_t>(now));
+    insert.exec();
+    insert.reset();
 }
 
-int tombstone(SQLite::Database& db, const std::string& id, bool onlyLive) {
-    SQLite::Statement update(db, "UPDATE clips SET deleted = 1, text = '', image = NULL, "
-                                 "revision = revision + 1 WHERE id = ? AND (? = 0 OR deleted = 0)");
-    update.bind(1, id);
-    update.bind(2, onlyLive ? 1 : 0);
-    return update.exec();
+} // namespace
+
+void appendChange(SQLite::Database& db, const std::string& id, const char* operation, qint64 now) {
+    SQLite::Statement insert(db, kJournal);
+    journal(insert, id, operation, now);
+}
+
+Deletions::Deletions(SQLite::Database& db, qint64 now)
+    : m_tombstone(std::make_unique<SQLite::Statement>(
+          db, "UPDATE clips SET deleted = 1, text = '', image = NULL, revision = revision + 1 "
+              "WHERE id = ? AND (? = 0 OR deleted = 0)"))
+    , m_journal(std::make_unique<SQLite::Statement>(db, kJournal))
+    , m_now(now) {}
+
+Deletions::~Deletions() = default;
+
+int Deletions::remove(const std::string& id, bool onlyLive) {
+    m_tombstone->bind(1, id);
+    m_tombstone->bind(2, onlyLive ? 1 : 0);
+    const int changed = m_tombstone->exec();
+    m_tombstone->reset();
+    journal(*m_journal, id, "delete", m_now);
+    return changed;
 }
 
 std::optional<QString> readSetting(SQLite::Database& db, const std::string& key) {

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,9 +43,25 @@ void bindBytes(SQLite::Statement& statement, int index, const std::optional<QByt
 // Appends one row to the changes journal; operation is "upsert" or "delete".
 void appendChange(SQLite::Database& db, const std::string& id, const char* operation, qint64 now);
 
-// Wipes a clip's content and marks it deleted, raising its revision; returns the rows changed.
-// With onlyLive, a row that is already deleted is left alone.
-int tombstone(SQLite::Database& db, const std::string& id, bool onlyLive);
+// Deletes clips inside the caller's transaction: each one's content is wiped, it is marked deleted
+// with its revision raised, and "delete" goes to the journal. Both statements are prepared once,
+// so a batch of thousands costs no more than it must.
+class Deletions {
+public:
+    Deletions(SQLite::Database& db, qint64 now);
+    ~Deletions();
+    Deletions(const Deletions&) = delete;
+    Deletions& operator=(const Deletions&) = delete;
+
+    // Returns the rows changed. With onlyLive, a row that is already deleted is left alone (0);
+    // the deletion is journalled either way.
+    int remove(const std::string& id, bool onlyLive);
+
+private:
+    std::unique_ptr<SQLite::Statement> m_tombstone;
+    std::unique_ptr<SQLite::Statement> m_journal;
+    qint64 m_now;
+};
 
 std::optional<QString> readSetting(SQLite::Database& db, const std::string& key);
 void writeSetting(SQLite::Database& db, const std::string& key, const std::string& value);

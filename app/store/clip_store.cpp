@@ -407,6 +407,11 @@ Task<> ClipStore::modify(QString id, bool remove, std::optional<bool> favorite) 
         const std::string key = utf8(id);
         const qint64 now = Clock::nowMillis();
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (remove && !favorite) {
+            rows::Deletions(db, now).remove(key, false); // journalled as "delete" too
+            transaction.commit();
+            return;
+        }
         if (favorite) {
             SQLite::Statement update(
                 db, "UPDATE clips SET favorite = ?, revision = revision + 1 WHERE id = ?");
@@ -418,8 +423,6 @@ Task<> ClipStore::modify(QString id, bool remove, std::optional<bool> favorite) 
                 wipe.bind(1, key);
                 wipe.exec();
             }
-        } else if (remove) {
-            rows::tombstone(db, key, false);
         } else {
             SQLite::Statement update(
                 db, "UPDATE clips SET deleted = 0, revision = revision + 1 WHERE id = ?");

@@ -25,9 +25,9 @@ int purgeExpired(SQLite::Database& db, qint64 now) {
             ids.push_back(select.getColumn(0).getString());
         }
     }
+    rows::Deletions deletions(db, now);
     for (const std::string& id : ids) {
-        rows::tombstone(db, id, false);
-        rows::appendChange(db, id, "delete", now);
+        deletions.remove(id, false);
     }
     transaction.commit();
     return static_cast<int>(ids.size());

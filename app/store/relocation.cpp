@@ -1,5 +1,6 @@
 #include "app/store/relocation.h"
 
+#include "app/core/atomic_file.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/store/expiry.h"
@@ -38,20 +39,6 @@ std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
     }
     return std::pair<quint64, quint64>(0, 0);
 #endif
-}
-
-// Creates the missing directories of path one by one, each readable by the user only.
-bool makePrivateDirectories(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        return true;
-    }
-    if (info.exists() || !makePrivateDirectories(info.absolutePath())) {
-        return false;
-    }
-    return QDir().mkdir(path,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
-           QFileInfo(path).isDir();
 }
 
 } // namespace

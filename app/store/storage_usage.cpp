@@ -140,10 +140,9 @@ ClearResult clearPreview(SQLite::Database& db, const QString& databasePath,
         }
         // The candidates are exactly the preview's, checked above in this transaction.
         qint64 removed = 0;
+        rows::Deletions deletions(db, now);
         for (const ClearCandidate& candidate : preview.candidates) {
-            const std::string id = rows::utf8(candidate.id);
-            rows::appendChange(db, id, "delete", now);
-            removed += rows::tombstone(db, id, true);
+            removed += deletions.remove(rows::utf8(candidate.id), true);
         }
         if (removed != preview.count()) {
             throw FormatError(changed);

@@ -1,3 +1,4 @@
+#include "app/core/atomic_file.h"
 #include "app/core/clock.h"
 #include "app/store/backup.h"
 #include "app/store/clip_store.h"
@@ -230,7 +231,7 @@ void TestClipStore::filesArePrivate() {
     QCOMPARE(lumo::test::fileMode(path), 0600);
 
     const QString backup = m_files->filePath(u"backup.json"_s);
-    lumo::writeBackupFile(backup, lumo::waitFor(lumo::exportBackup(*store)));
+    lumo::writeFileAtomically(backup, lumo::waitFor(lumo::exportBackup(*store)));
     QCOMPARE(lumo::test::fileMode(backup), 0600);
     ::umask(previous);
 }
