@@ -15,16 +15,22 @@ int purgeExpired(SQLite::Database& db, qint64 now) {
         return 0;
     }
     const qint64 cutoff = now - days * rows::kDayMillis;
-    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::vector<std::string> ids;
-    {
+    const auto expired = [&db, cutoff] {
+        std::vector<std::string> ids;
         SQLite::Statement select(
             db, "SELECT id FROM clips WHERE deleted = 0 AND favorite = 0 AND updated_at <= ?");
         select.bind(1, static_cast<int64_t>(cutoff));
         while (select.executeStep()) {
             ids.push_back(select.getColumn(0).getString());
         }
+        return ids;
+    };
+    // Runs before every list refresh: with nothing to purge it takes no write lock.
+    if (expired().empty()) {
+        return 0;
     }
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    const std::vector<std::string> ids = expired();
     rows::Deletions deletions(db, now);
     for (const std::string& id : ids) {
         deletions.remove(id, false);

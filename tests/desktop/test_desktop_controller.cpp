@@ -4,6 +4,7 @@
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/store/clip_store.h"
 #include "tests/support/fake_channel.h"
+#include "tests/support/task_result.h"
 
 #include <QCoroTimer>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@ using lumo::DesktopController;
 using lumo::DesktopPreferences;
 using lumo::Shortcut;
 using lumo::Task;
+using lumo::test::errorOf;
 
 namespace {
 
@@ -36,20 +38,6 @@ const QString kConflict = u"快捷键已被其他程序占用，请更换组合"
 
 QString text(const char16_t* message) {
     return QString::fromUtf16(message);
-}
-
-// The error message of a task, or an empty string when it succeeded.
-QString failureOf(Task<> task) {
-    try {
-        lumo::waitFor(std::move(task));
-    } catch (const lumo::ChannelError& e) {
-        return e.message();
-    } catch (const lumo::Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
 }
 
 // Answers chosen calls from a script, the others from the fake's reply table.
@@ -154,17 +142,14 @@ struct Fixture {
     QList<int> exits;
     QList<QPair<QString, QString>> commands;
 
-    explicit Fixture(bool withTray = true, const QString& path = QString()) {
+    explicit Fixture(const QString& path = QString()) {
         store = lumo::waitFor(
             lumo::ClipStore::open(path.isEmpty() ? dir.filePath(u"tessaly.sqlite"_s) : path));
         window.setGeometry(120, 90, 1100, 720);
         auto service = std::make_unique<lumo::WidgetWindowService>(&window);
         windowService = service.get();
-        std::unique_ptr<FakeTray> trayService;
-        if (withTray) {
-            trayService = std::make_unique<FakeTray>();
-            tray = trayService.get();
-        }
+        auto trayService = std::make_unique<FakeTray>();
+        tray = trayService.get();
         controller = std::make_unique<DesktopController>(*store, channel, std::move(service),
                                                          std::move(trayService));
         controller->setExitHandler([this](int code) { exits.append(code); });
@@ -403,13 +388,16 @@ private Q_SLOTS:
         }
     }
 
+    // What the tray shows after start-up, in this order.
     void trayMenuItems() {
+        Fixture f;
+        f.initialize();
         const QList<lumo::TrayMenuItem> expected{
             {u"show"_s, u"显示 Lumo"_s, false}, {u"quick"_s, u"底部快捷栏"_s, false},
             {u"hide"_s, u"隐藏窗口"_s, false},  {QString(), QString(), true},
             {u"exit"_s, u"退出 Lumo"_s, false},
         };
-        QCOMPARE(DesktopController::trayMenu(), expected);
+        QCOMPARE(f.tray->menu, expected);
     }
 
     void savePreferences_data() {
@@ -463,7 +451,7 @@ private Q_SLOTS:
         }
 
         QSignalSpy changed(f.controller.get(), &DesktopController::changed);
-        const QString message = failureOf(f.controller->savePreferences(next));
+        const QString message = errorOf(f.controller->savePreferences(next));
         QVERIFY2(error.isEmpty() ? message.isEmpty() : message.contains(error),
                  qPrintable(message));
 
@@ -495,7 +483,7 @@ private Q_SLOTS:
         f.channel.setReply(u"startupInfo"_s, ChannelReply::success());
         f.initialize();
         QVERIFY(f.controller->statusMessage());
-        QCOMPARE(failureOf(f.controller->savePreferences(DesktopPreferences())), QString());
+        QCOMPARE(errorOf(f.controller->savePreferences(DesktopPreferences())), QString());
         QVERIFY(!f.controller->statusMessage());
     }
 
@@ -524,7 +512,7 @@ private Q_SLOTS:
             return std::optional<ChannelReply>();
         };
         f.channel.calls.clear();
-        QCOMPARE(failureOf(f.controller->setExtensionAvailability(true, true, true, true)),
+        QCOMPARE(errorOf(f.controller->setExtensionAvailability(true, true, true, true)),
                  kConflict);
         QVERIFY(!f.controller->translationAvailable());
         QVERIFY(f.controller->screenshotAvailable());
@@ -586,7 +574,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"tessaly.sqlite"_s);
         {
-            Fixture f(true, path);
+            Fixture f(path);
             f.initialize();
             f.channel.calls.clear();
             f.channel.sendEvent(u"disableHint"_s);
@@ -606,7 +594,7 @@ private Q_SLOTS:
         {
             // Started again an hour later within the same boot.
             lumo::Clock::setForTesting(kNow + 3'600'000);
-            Fixture f(true, path);
+            Fixture f(path);
             f.channel.setReply(u"systemUptimeMillis"_s, uptime(kUptime + 3'600'000));
             f.initialize();
             QVERIFY(f.controller->hintPausedForBoot());
@@ -615,7 +603,7 @@ private Q_SLOTS:
         {
             // After a restart of the computer: the uptime is small again.
             lumo::Clock::setForTesting(kNow + 7'200'000);
-            Fixture f(true, path);
+            Fixture f(path);
             f.channel.setReply(u"systemUptimeMillis"_s, uptime(60'000));
             f.initialize();
             QVERIFY(!f.controller->hintPausedForBoot());
@@ -632,22 +620,22 @@ private Q_SLOTS:
         f.channel.setReply(u"setHint"_s,
                            ChannelReply::error(u"invalid_args"_s, u"Invalid hint settings"_s));
         f.channel.calls.clear();
-        QCOMPARE(failureOf(f.controller->pauseHintForBoot()), u"Invalid hint settings"_s);
+        QCOMPARE(errorOf(f.controller->pauseHintForBoot()), u"Invalid hint settings"_s);
         QVERIFY(!f.controller->hintPausedForBoot());
         QCOMPARE(f.channel.all(u"setHint"_s).size(), 2); // the pause, then the roll-back
         QCOMPARE(f.channel.all(u"setHint"_s).last().value(u"modifier"_s).toString(), u"Ctrl"_s);
 
         f.channel.setReply(u"setHint"_s, ChannelReply::success());
-        QCOMPARE(failureOf(f.controller->pauseHintForBoot()), QString());
+        QCOMPARE(errorOf(f.controller->pauseHintForBoot()), QString());
         QVERIFY(f.controller->hintPausedForBoot());
         QVERIFY(!f.stored(kPauseKey)); // no boot time: nothing stored
 
         f.channel.setReply(u"setHotkeys"_s, ChannelReply::error(u"hotkey_conflict"_s, kConflict));
-        QCOMPARE(failureOf(f.controller->resumeHintForBoot()), kConflict);
+        QCOMPARE(errorOf(f.controller->resumeHintForBoot()), kConflict);
         QVERIFY(f.controller->hintPausedForBoot());
 
         f.channel.setReply(u"setHotkeys"_s, ChannelReply::success());
-        QCOMPARE(failureOf(f.controller->resumeHintForBoot()), QString());
+        QCOMPARE(errorOf(f.controller->resumeHintForBoot()), QString());
         QVERIFY(!f.controller->hintPausedForBoot());
         QCOMPARE(f.stored(kPauseKey), std::optional<QString>(QString()));
         QCOMPARE(f.channel.last(u"setHint"_s).value(u"modifier"_s).toString(), u"Ctrl"_s);
@@ -655,9 +643,9 @@ private Q_SLOTS:
         // With the hint switched off there is nothing to pause.
         DesktopPreferences noHint;
         noHint.hintEnabled = false;
-        QCOMPARE(failureOf(f.controller->savePreferences(noHint)), QString());
+        QCOMPARE(errorOf(f.controller->savePreferences(noHint)), QString());
         f.channel.calls.clear();
-        QCOMPARE(failureOf(f.controller->disableHint()), QString());
+        QCOMPARE(errorOf(f.controller->disableHint()), QString());
         QVERIFY(!f.controller->hintPausedForBoot());
         QVERIFY(f.channel.calls.isEmpty());
     }
@@ -801,39 +789,44 @@ private Q_SLOTS:
         QCOMPARE(f.controller->trayReady(), tray);
     }
 
+    void hideAndToggleWithAndWithoutTray_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
     void hideAndToggleWithAndWithoutTray() {
-        for (const bool tray : {true, false}) {
-            Fixture f;
-            f.tray->available = tray;
-            f.initialize();
-            f.showWindow();
-            f.channel.calls.clear();
+        QFETCH(bool, tray);
+        Fixture f;
+        f.tray->available = tray;
+        f.initialize();
+        f.showWindow();
+        f.channel.calls.clear();
 
-            lumo::waitFor(f.controller->hide());
-            if (tray) {
-                QCOMPARE(f.channel.methods(), QStringList{u"hideWindow"_s});
-                QVERIFY(!f.window.isMinimized());
-            } else {
-                // No tray icon to come back from: the window stays reachable on the taskbar.
-                QVERIFY(f.channel.calls.isEmpty());
-                QVERIFY(f.window.isMinimized());
-                QVERIFY(f.window.isVisible());
-            }
-
-            // Visible and not minimised → hide; minimised or hidden → show.
-            f.window.showNormal();
-            f.channel.calls.clear();
-            lumo::waitFor(f.controller->toggle());
-            QCOMPARE(f.window.isMinimized(), !tray);
-            QCOMPARE(f.channel.methods(), tray ? QStringList{u"hideWindow"_s} : QStringList());
-            f.window.showMinimized();
-            lumo::waitFor(f.controller->toggle());
-            QCOMPARE(f.channel.methods().last(), u"showWindow"_s);
-            f.window.hide();
-            f.channel.calls.clear();
-            lumo::waitFor(f.controller->toggle());
-            QCOMPARE(f.channel.methods(), QStringList{u"showWindow"_s});
+        lumo::waitFor(f.controller->hide());
+        if (tray) {
+            QCOMPARE(f.channel.methods(), QStringList{u"hideWindow"_s});
+            QVERIFY(!f.window.isMinimized());
+        } else {
+            // No tray icon to come back from: the window stays reachable on the taskbar.
+            QVERIFY(f.channel.calls.isEmpty());
+            QVERIFY(f.window.isMinimized());
+            QVERIFY(f.window.isVisible());
         }
+
+        // Visible and not minimised → hide; minimised or hidden → show.
+        f.window.showNormal();
+        f.channel.calls.clear();
+        lumo::waitFor(f.controller->toggle());
+        QCOMPARE(f.window.isMinimized(), !tray);
+        QCOMPARE(f.channel.methods(), tray ? QStringList{u"hideWindow"_s} : QStringList());
+        f.window.showMinimized();
+        lumo::waitFor(f.controller->toggle());
+        QCOMPARE(f.channel.methods().last(), u"showWindow"_s);
+        f.window.hide();
+        f.channel.calls.clear();
+        lumo::waitFor(f.controller->toggle());
+        QCOMPARE(f.channel.methods(), QStringList{u"showWindow"_s});
     }
 
     void showRunsTheAfterShowCallback() {
@@ -844,7 +837,7 @@ private Q_SLOTS:
         lumo::waitFor(f.controller->show());
         QCOMPARE(shown, 1);
         f.channel.setReply(u"showWindow"_s, ChannelReply::error(u"x"_s, u"refused"_s));
-        QCOMPARE(failureOf(f.controller->show()), u"refused"_s);
+        QCOMPARE(errorOf(f.controller->show()), u"refused"_s);
         QCOMPARE(shown, 1);
     }
 
@@ -955,7 +948,7 @@ private Q_SLOTS:
         f.showWindow();
         const QRect before = f.window.geometry();
         f.channel.setReply(u"showWindow"_s, ChannelReply::error(u"x"_s, u"refused"_s));
-        QCOMPARE(failureOf(f.controller->openNoteWindow()), u"refused"_s);
+        QCOMPARE(errorOf(f.controller->openNoteWindow()), u"refused"_s);
         QVERIFY(!f.controller->noteWindowMode());
         QCOMPARE(f.window.windowTitle(), u"Lumo"_s);
         QCOMPARE(f.window.minimumSize(), QSize(420, 500));
@@ -996,7 +989,7 @@ private Q_SLOTS:
         QVERIFY(!f.tray->shown);
         QVERIFY(f.controller->quitting());
         // The database is closed: later work is refused instead of running.
-        QVERIFY(!failureOf(f.store->setSetting(u"x"_s, u"y"_s)).isEmpty());
+        QVERIFY(!errorOf(f.store->setSetting(u"x"_s, u"y"_s)).isEmpty());
 
         lumo::waitFor(f.controller->quit());
         QCOMPARE(f.exits, QList<int>{0});
@@ -1017,7 +1010,7 @@ private Q_SLOTS:
         f.initialize();
         lumo::waitFor(f.controller->quit());
         QCOMPARE(f.exits, QList<int>{0});
-        QVERIFY(!failureOf(f.store->setSetting(u"x"_s, u"y"_s)).isEmpty());
+        QVERIFY(!errorOf(f.store->setSetting(u"x"_s, u"y"_s)).isEmpty());
     }
 
     void startupState() {
@@ -1054,7 +1047,7 @@ private Q_SLOTS:
 
         // The system takes the entry.
         f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, false)));
-        QCOMPARE(failureOf(f.controller->setStartup(true)), QString());
+        QCOMPARE(errorOf(f.controller->setStartup(true)), QString());
         QCOMPARE(f.channel.last(u"startupSet"_s),
                  (QVariantMap{{u"enabled"_s, true}, {u"showOnLogin"_s, false}}));
         QVERIFY(f.controller->startupEnabled());
@@ -1063,7 +1056,7 @@ private Q_SLOTS:
         QVariantMap blocked = startupInfo(true, false, false);
         blocked[u"blocked"_s] = true;
         f.channel.setReply(u"startupInfo"_s, ChannelReply::success(blocked));
-        QCOMPARE(failureOf(f.controller->setStartup(true)),
+        QCOMPARE(errorOf(f.controller->setStartup(true)),
                  text(DesktopController::kStartupNotTaken));
         QVERIFY(f.controller->startupBlocked());
         QVERIFY(!f.controller->startupEnabled());
@@ -1074,7 +1067,7 @@ private Q_SLOTS:
         f.channel.setReply(u"startupSet"_s,
                            ChannelReply::error(u"startup_error"_s,
                                                u"Cannot update current-user startup setting"_s));
-        QCOMPARE(failureOf(f.controller->setStartupMode(true)),
+        QCOMPARE(errorOf(f.controller->setStartupMode(true)),
                  u"Cannot update current-user startup setting"_s);
         QVERIFY(!f.controller->showOnLogin());
         QCOMPARE(f.channel.last(u"startupSet"_s),
@@ -1082,11 +1075,11 @@ private Q_SLOTS:
 
         f.channel.setReply(u"startupSet"_s, ChannelReply::success());
         f.channel.setReply(u"startupInfo"_s, ChannelReply::success(startupInfo(true, true, true)));
-        QCOMPARE(failureOf(f.controller->setStartupMode(true)), QString());
+        QCOMPARE(errorOf(f.controller->setStartupMode(true)), QString());
         QVERIFY(f.controller->showOnLogin());
 
         f.channel.setReply(u"startupInfo"_s, ChannelReply::success());
-        QCOMPARE(failureOf(f.controller->refreshStartup()),
+        QCOMPARE(errorOf(f.controller->refreshStartup()),
                  text(DesktopController::kStartupInfoMissing));
     }
 };

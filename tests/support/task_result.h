@@ -4,6 +4,7 @@
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
+#include "channel/desktop_channel.h"
 
 #include <QString>
 
@@ -12,7 +13,7 @@
 
 namespace lumo::test {
 
-enum class ErrorKind { None, Format, FileSystem, State, Other };
+enum class ErrorKind { None, Format, FileSystem, State, Channel, Other };
 
 template <typename T> struct TaskResult {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
@@ -37,6 +38,9 @@ template <typename T> Task<TaskResult<T>> captured(Task<T> task) {
         result.message = e.message();
     } catch (const StateError& e) {
         result.error = ErrorKind::State;
+        result.message = e.message();
+    } catch (const ChannelError& e) {
+        result.error = ErrorKind::Channel;
         result.message = e.message();
     } catch (const std::exception& e) {
         result.error = ErrorKind::Other;

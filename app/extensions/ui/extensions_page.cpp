@@ -11,6 +11,7 @@
 #include "app/theme/ui/page_parts.h"
 
 #include <QCoroSignal>
+#include <QDebug>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -150,11 +151,7 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
     connect(&extensions, &ExtensionController::changed, this, &ExtensionsPage::redraw);
     connect(m_runner, &ActionRunner::busyChanged, this, [this](bool) { redraw(); });
     connect(m_runner, &ActionRunner::failed, this, &ExtensionsPage::setError);
-    connect(m_runner, &ActionRunner::busyChanged, this, [this](bool running) {
-        if (!running) {
-            Q_EMIT actionFinished();
-        }
-    });
+    connect(m_runner, &ActionRunner::finished, this, &ExtensionsPage::actionFinished);
     redraw();
 }
 
@@ -176,14 +173,15 @@ void ExtensionsPage::update(const QString& id, bool installed, bool enabled) {
     setError(QString());
     QPointer<ExtensionController> extensions = m_extensions;
     m_runner->run([extensions, id, installed, enabled]() -> Task<> {
+        if (!extensions) {
+            throw StateError(u"the module list is gone"_s);
+        }
         try {
-            if (!extensions) {
-                throw StateError(kNotSaved);
-            }
             auto changing = extensions->setState(id, enabled, installed);
             co_await changing;
-        } catch (...) {
-            // The controller's own message is not shown here.
+        } catch (const FormatError&) {
+            // The controller's own sentence is not shown here; other failures reach the runner,
+            // which logs them and shows the same sentence.
             throw FormatError(kNotSaved);
         }
     });
@@ -265,7 +263,8 @@ Task<> ExtensionsPage::runImport(QString path) {
         co_await installing;
     } catch (const FormatError&) {
         throw;
-    } catch (...) {
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "installing an extension package:" << describeError(error);
         throw FormatError(kNotInstalled);
     }
 }
