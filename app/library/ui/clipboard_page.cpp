@@ -11,6 +11,7 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_theme.h"
+#include "app/theme/ui/page_parts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -55,23 +56,18 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     auto* headline = new QLabel(u"让灵感，随手可得。"_s, this);
     headline->setObjectName(u"clipboardHeadline"_s);
     headline->setProperty("role", u"headline"_s);
-    auto* line = new QLabel(u"复制过的文字、链接与图片，在这里再次相遇。"_s, this);
-    line->setProperty("role", u"muted"_s);
+    auto* line = roleLabel(u"复制过的文字、链接与图片，在这里再次相遇。"_s, u"muted"_s, this);
     layout->addWidget(headline);
     layout->addWidget(line);
     layout->addSpacing(4);
     layout->addWidget(buildSearchRow());
     layout->addWidget(buildChips());
 
-    m_status = new QLabel(this);
+    m_status = roleLabel(QString(), u"error"_s, this);
     m_status->setObjectName(u"clipboardStatus"_s);
-    m_status->setProperty("role", u"error"_s);
-    m_status->setWordWrap(true);
     layout->addWidget(m_status);
-    m_desktopStatus = new QLabel(this);
+    m_desktopStatus = roleLabel(QString(), u"muted"_s, this);
     m_desktopStatus->setObjectName(u"clipboardDesktopStatus"_s);
-    m_desktopStatus->setProperty("role", u"muted"_s);
-    m_desktopStatus->setWordWrap(true);
     layout->addWidget(m_desktopStatus);
 
     m_model = new ClipListModel(this);
@@ -230,8 +226,7 @@ QWidget* ClipboardPage::buildEmptyNotice() {
     m_emptyHeading->setObjectName(u"clipboardEmptyHeading"_s);
     m_emptyHeading->setProperty("role", u"heading"_s);
     m_emptyHeading->setAlignment(Qt::AlignCenter);
-    auto* line = new QLabel(u"内容只保存在本机，收藏后更容易找回。"_s, notice);
-    line->setProperty("role", u"muted"_s);
+    auto* line = roleLabel(u"内容只保存在本机，收藏后更容易找回。"_s, u"muted"_s, notice);
     line->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     layout->addSpacing(6);
