@@ -210,10 +210,8 @@ Task<> LibraryPage::mainStartup() {
             co_return;
         }
         m_desktopReady = true;
-        // 4. The quick bar is started ahead of need.
-        if (m_extensions->enabled(u"clipboard"_s)) {
-            startDetached(m_quickBar->prewarm(m_store.path()), [](const std::exception&) {});
-        }
+        // 4. The quick bar is started ahead of need (with the clipboard module on).
+        prewarmOrHideQuickBar();
         // 5.–6. Start-up reports and the account hand-over join here with the account.
         // 7. Hidden only when the tray icon is there to bring the window back.
         if (m_hidden && m_desktop.trayReady()) {

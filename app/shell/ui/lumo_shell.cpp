@@ -3,6 +3,7 @@
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_panel.h"
 #include "app/theme/ui/glass_theme.h"
+#include "app/theme/ui/page_parts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -67,6 +68,22 @@ QString shownSection(const QString& section) {
     return u"home"_s;
 }
 
+// A checkable entry for one section: in the sidebar (text beside the icon) or in the narrow
+// layout's chip strip (text under it).
+QToolButton* sectionButton(const LumoShell::Section& section, const QString& prefix,
+                           const QString& variant, Qt::ToolButtonStyle style, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(prefix + section.id);
+    button->setProperty("variant", variant);
+    button->setText(section.label);
+    button->setIcon(GlassIcons::icon(section.icon, GlassTheme::text()));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(style);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 } // namespace
 
 const QList<LumoShell::Section>& LumoShell::sections() {
@@ -111,22 +128,13 @@ QWidget* LumoShell::buildSidebar() {
     layout->setSpacing(4);
     layout->addSpacing(6);
     layout->addWidget(brand(m_sidebar, 26));
-    auto* tagline = new QLabel(u"你的快捷操作中心"_s, m_sidebar);
-    tagline->setProperty("role", u"faint"_s);
-    layout->addWidget(tagline);
+    layout->addWidget(roleLabel(u"你的快捷操作中心"_s, u"faint"_s, m_sidebar));
     layout->addSpacing(18);
     auto* group = new QButtonGroup(m_sidebar);
     group->setExclusive(true);
     for (const auto& s : sections()) {
-        auto* entry = new QToolButton(m_sidebar);
-        entry->setObjectName(u"nav-"_s + s.id);
-        entry->setProperty("variant", u"nav"_s);
-        entry->setText(s.label);
-        entry->setIcon(GlassIcons::icon(s.icon, GlassTheme::text()));
-        entry->setIconSize(QSize(20, 20));
-        entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        entry->setCheckable(true);
-        entry->setCursor(Qt::PointingHandCursor);
+        auto* entry =
+            sectionButton(s, u"nav-"_s, u"nav"_s, Qt::ToolButtonTextBesideIcon, m_sidebar);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         group->addButton(entry);
         connect(entry, &QToolButton::clicked, this,
@@ -176,15 +184,7 @@ QWidget* LumoShell::buildChipStrip() {
     layout->setSpacing(6);
     auto* group = new QButtonGroup(strip);
     for (const auto& s : sections()) {
-        auto* chip = new QToolButton(strip);
-        chip->setObjectName(u"chip-"_s + s.id);
-        chip->setProperty("variant", u"navChip"_s);
-        chip->setText(s.label);
-        chip->setIcon(GlassIcons::icon(s.icon, GlassTheme::text()));
-        chip->setIconSize(QSize(20, 20));
-        chip->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        chip->setCheckable(true);
-        chip->setCursor(Qt::PointingHandCursor);
+        auto* chip = sectionButton(s, u"chip-"_s, u"navChip"_s, Qt::ToolButtonTextUnderIcon, strip);
         chip->setMinimumWidth(68);
         group->addButton(chip);
         connect(chip, &QToolButton::clicked, this,
