@@ -107,16 +107,6 @@ void LibraryActions::registerBuiltinHandlers(PluginActionRegistry& registry) {
     }
 }
 
-std::function<Task<>(QString, std::optional<QString>)> LibraryActions::quickBarCallback() {
-    QPointer<LibraryActions> self(this);
-    return [self](QString action, std::optional<QString> id) -> Task<> {
-        if (self) {
-            auto running = self->quickBarAction(std::move(action), std::move(id));
-            co_await running;
-        }
-    };
-}
-
 Task<> LibraryActions::toggleQuickBar() {
     if (m_screenshotRunning || !m_extensions.enabled(u"clipboard"_s)) {
         co_return;

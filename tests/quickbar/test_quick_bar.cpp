@@ -1,14 +1,18 @@
+#include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/ui/quick_bar.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/store/clip_store.h"
+#include "tests/library_ui/page_fixture.h"
 #include "tests/support/fake_channel.h"
 
 #include <QCoroTimer>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +41,13 @@ QList<lumo::Clip> clips(int count) {
         list.append(clip(u"id%1"_s.arg(i), u"Clip %1"_s.arg(i), i % 3 == 0));
     }
     return list;
+}
+
+// The middle of the translate button on the card in row (viewport coordinates).
+QPoint translateButtonAt(lumo::QuickBar& bar, int row) {
+    const QRect slot = bar.strip()->visualRect(bar.strip()->model()->index(row, 0));
+    const QRect card = slot.adjusted(0, 4, -lumo::QuickBar::kCardGap, -4);
+    return {card.right() - 8 - 11, card.top() + 15};
 }
 
 } // namespace
@@ -206,6 +217,57 @@ private Q_SLOTS:
         QVERIFY(!bar->hasPin());
         bar->setPinAction([](lumo::Clip) -> lumo::Task<> { co_return; });
         QVERIFY(bar->hasPin());
+    }
+
+    // Failures of picks and card buttons are logged, and a failed pick frees the bar.
+    void failedActionsAreLogged() {
+        auto failing = [](lumo::Clip) -> lumo::Task<> {
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await sleeping;
+            throw lumo::FormatError(u"快捷栏进程无法接收命令"_s);
+        };
+        lumo::QuickBar::Actions actions;
+        actions.onCopy = failing;
+        actions.onTranslate = failing;
+        lumo::QuickBar bar(std::move(actions), nullptr);
+        bar.resize(1200, 330);
+        bar.setClips(clips(3));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"^quick-bar pick failed: 快捷栏进程无法接收命令"_s));
+        bar.pick(1);
+        QVERIFY(bar.busy());
+        QTRY_VERIFY(!bar.busy());
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^quick-bar card action failed: "_s));
+        QTest::mouseClick(bar.strip()->viewport(), Qt::LeftButton, {}, translateButtonAt(bar, 0));
+        QVERIFY(!bar.busy()); // a button is no pick
+        QTest::qWait(100);
+    }
+
+    // A quick-bar copy that fails in the main process is shown on the page.
+    void failedQuickCopyIsShownOnThePage() {
+        lumo::test::PageFixture f;
+        const QString id = lumo::ClipStore::fingerprint(u"image"_s, "unreadable"_ba);
+        // An image clip whose bytes are empty cannot be copied.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        lumo::waitFor(f.store->exclusive([id, now](SQLite::Database& db) {
+            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, image, updated_at) "
+                                         "VALUES (?, 'image', '图片', zeroblob(0), ?)");
+            insert.bind(1, id.toStdString());
+            insert.bind(2, static_cast<int64_t>(now));
+            insert.exec();
+        }));
+        QVERIFY(f.open());
+        QSignalSpy messages(f.page, &lumo::LibraryPage::messageShown);
+        f.page->quickBar().handleLine(
+            lumo::quickbar::actionLine(QString::fromUtf16(lumo::quickbar::kActionCopy), id)
+                .chopped(1));
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), u"复制失败，请重试"_s);
     }
 
     // The application around the strip: protocol output, outside clicks, refresh and closing.

@@ -527,34 +527,32 @@ void QuickBar::runPick(Clip clip) {
     m_busy = true;
     QPointer<QuickBar> self(this);
     auto run = [](QPointer<QuickBar> bar, ClipAction copy, Clip picked) -> Task<> {
+        std::exception_ptr failure;
         try {
             if (copy) {
                 auto copying = copy(std::move(picked));
                 co_await copying;
             }
-            if (bar) {
-                bar->resetScroll();
-            }
         } catch (...) {
+            failure = std::current_exception();
         }
         if (bar) {
             bar->m_busy = false;
+            if (!failure) {
+                bar->resetScroll();
+            }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
         }
     };
-    run(self, m_actions.onCopy, std::move(clip));
+    startDetached(run(self, m_actions.onCopy, std::move(clip)), {}, "quick-bar pick");
 }
 
 void QuickBar::runClipAction(ClipAction action, Clip clip) {
-    if (!action) {
-        return;
+    if (action) {
+        startDetached(action(std::move(clip)), {}, "quick-bar card action");
     }
-    [](ClipAction act, Clip target) -> Task<> {
-        try {
-            auto running = act(std::move(target));
-            co_await running;
-        } catch (...) {
-        }
-    }(std::move(action), std::move(clip));
 }
 
 bool QuickBar::handleKey(QKeyEvent* event) {
