@@ -248,6 +248,49 @@ private Q_SLOTS:
         QTest::qWait(100);
     }
 
+    // Long texts come cut from the list; a match beyond the cut part still finds them.
+    void searchFindsMatchesBeyondTheListedText() {
+        QTemporaryDir dir;
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
+        const QString longText =
+            QString(lumo::ClipStore::kListTextBytes + 2000, u'x') + u" Needle at the end"_s;
+        const QString longId = lumo::waitFor(store->save(std::nullopt, longText));
+        lumo::waitFor(
+            store->save(std::nullopt, QString(lumo::ClipStore::kListTextBytes + 10, u'y')));
+        lumo::waitFor(store->save(std::nullopt, u"a short needle"_s));
+        lumo::waitFor(store->save(std::nullopt, u"nothing here"_s));
+        auto extensions = std::make_unique<lumo::ExtensionController>(*store);
+        lumo::waitFor(extensions->initialize());
+
+        QWidget window;
+        window.resize(1000, 300);
+        lumo::test::FakeChannel channel;
+        auto* app = new lumo::QuickBarWindowApp(
+            &window, channel, std::move(store), std::move(extensions),
+            [](const QByteArray&) { return true; }, nullptr);
+        lumo::waitFor(app->refresh());
+        QCOMPARE(app->bar()->visibleClips().size(), 4);
+        const auto listed = app->bar()->visibleClips();
+        const auto cut = std::find_if(listed.begin(), listed.end(),
+                                      [&](const lumo::Clip& c) { return c.id == longId; });
+        QVERIFY(cut != listed.end() && cut->textTruncated && !cut->text.contains(u"Needle"_s));
+
+        auto* field = app->bar()->findChild<QLineEdit*>(u"quickBarSearch"_s);
+        field->setText(u"NEEDLE"_s);
+        // The short clip at once, the long one when the store has answered; list order kept.
+        QTRY_COMPARE(app->bar()->visibleClips().size(), 2);
+        QCOMPARE(app->bar()->visibleClips().at(0).text, u"a short needle"_s);
+        QCOMPARE(app->bar()->visibleClips().at(1).id, longId);
+
+        field->setText(u"needle at the end"_s);
+        QTRY_COMPARE(app->bar()->visibleClips().size(), 1);
+        QCOMPARE(app->bar()->visibleClips().first().id, longId);
+        field->setText(u"no such words"_s);
+        QTest::qWait(200);
+        QVERIFY(app->bar()->visibleClips().isEmpty());
+        lumo::waitFor(app->close());
+    }
+
     // A quick-bar copy that fails in the main process is shown on the page.
     void failedQuickCopyIsShownOnThePage() {
         lumo::test::PageFixture f;

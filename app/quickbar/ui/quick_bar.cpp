@@ -408,6 +408,8 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
+        m_fullMatches.clear();
+        m_fullAsked.clear();
         m_selected = 0;
         refilter();
         resetScroll();
@@ -457,15 +459,44 @@ QString QuickBar::footerText() const {
 
 void QuickBar::refilter() {
     QList<Clip> visible;
-    const QString query = m_query.toLower();
+    QStringList unresolved; // cut texts without a match in their listed part
     for (const Clip& clip : m_all) {
-        if ((!m_favoritesOnly || clip.favorite) && clip.text.toLower().contains(query)) {
+        if (m_favoritesOnly && !clip.favorite) {
+            continue;
+        }
+        if (clip.text.contains(m_query, Qt::CaseInsensitive) || m_fullMatches.contains(clip.id)) {
             visible.append(clip);
+        } else if (clip.textTruncated && !m_fullAsked.contains(clip.id)) {
+            unresolved.append(clip.id);
         }
     }
     m_model->setClips(std::move(visible));
     m_selected = std::clamp(m_selected, 0, std::max(0, int(m_model->rowCount()) - 1));
     updateChrome();
+    if (!unresolved.isEmpty() && !m_query.isEmpty() && m_fullTextMatch) {
+        for (const QString& id : unresolved) {
+            m_fullAsked.insert(id);
+        }
+        startDetached(matchFullTexts(unresolved, m_query), {}, "searching long clips");
+    }
+}
+
+Task<> QuickBar::matchFullTexts(QStringList ids, QString query) {
+    QPointer<QuickBar> self(this);
+    auto matching = m_fullTextMatch(ids, query);
+    const QStringList found = co_await matching;
+    // A query changed meanwhile has its own lookup.
+    if (!self || m_query != query || found.isEmpty()) {
+        co_return;
+    }
+    for (const QString& id : found) {
+        m_fullMatches.insert(id);
+    }
+    refilter();
+}
+
+void QuickBar::setFullTextMatch(FullTextMatch match) {
+    m_fullTextMatch = std::move(match);
 }
 
 void QuickBar::updateChrome() {

@@ -145,6 +145,14 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
         }
     };
     m_bar = new QuickBar(std::move(actions), m_thumbnails.get());
+    // Long texts are listed cut; the store searches the rest of them.
+    m_bar->setFullTextMatch([self](QStringList ids, QString query) -> Task<QStringList> {
+        if (!self || self->m_closing) {
+            co_return QStringList();
+        }
+        auto matching = self->m_store->matchingIds(std::move(ids), std::move(query));
+        co_return co_await matching;
+    });
     connect(m_thumbnails.get(), &QuickBarImageCache::arrived, m_bar, &QuickBar::refreshCards);
     applyModules();
     GlassTheme::light().apply(m_bar);
