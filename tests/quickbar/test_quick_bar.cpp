@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -246,6 +247,38 @@ private Q_SLOTS:
         QTest::mouseClick(bar.strip()->viewport(), Qt::LeftButton, {}, translateButtonAt(bar, 0));
         QVERIFY(!bar.busy()); // a button is no pick
         QTest::qWait(100);
+    }
+
+    // A button's tip is shown for the button only; the card shows its text, other places none.
+    void tipsBelongToWhatIsUnderThePointer() {
+        auto bar = makeBar();
+        bar->setTranslateAction([](lumo::Clip) -> lumo::Task<> { co_return; });
+        bar->setClips({clip(u"t"_s, u"card text"_s), clip(u"i"_s, u"图片"_s, false, u"image"_s)});
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QWidget* viewport = bar->strip()->viewport();
+        auto hover = [viewport](QPoint at) {
+            QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        };
+
+        hover(translateButtonAt(*bar, 0));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), u"翻译"_s);
+        // The view keeps no tip of its own that would show up elsewhere later.
+        QVERIFY(bar->strip()->toolTip().isEmpty());
+
+        const QRect first = bar->strip()->visualRect(bar->strip()->model()->index(0, 0));
+        hover(first.center() + QPoint(0, 40));
+        QTRY_COMPARE(QToolTip::text(), u"card text"_s);
+
+        const QRect second = bar->strip()->visualRect(bar->strip()->model()->index(1, 0));
+        hover(second.center() + QPoint(0, 40));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover(translateButtonAt(*bar, 0));
+        QTRY_VERIFY(QToolTip::isVisible());
+        hover(QPoint(second.right() + 200, second.center().y())); // after the last card
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     // Long texts come cut from the list; a match beyond the cut part still finds them.

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -280,21 +281,28 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.row() < m_bar->visibleClips().size()) {
+        if (event->type() == QEvent::ToolTip && index.isValid() &&
+            index.row() < m_bar->visibleClips().size()) {
             const Clip& clip = m_bar->visibleClips()[index.row()];
             const QRect card = cardRect(option.rect);
             QString tip;
+            QRect button;
             if (m_bar->hasTranslate() && translateButton(card).contains(event->pos())) {
                 tip = u"翻译"_s;
+                button = translateButton(card);
             } else if (const QRect pin = pinButton(card, clip);
                        !pin.isNull() && pin.contains(event->pos())) {
                 tip = u"钉住图片"_s;
+                button = pin;
             }
             if (!tip.isEmpty()) {
-                view->setToolTip(tip);
-                return false;
+                // Shown only while the pointer stays on the button.
+                const QRect area(view->viewport()->mapTo(view, button.topLeft()), button.size());
+                QToolTip::showText(event->globalPos(), tip, view, area);
+                return true;
             }
         }
+        // The card's own tip (its text), or none, which hides a tip still shown.
         return QAbstractItemDelegate::helpEvent(event, view, option, index);
     }
 
