@@ -32,8 +32,6 @@ public:
 class QuickBarModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ClipRole = Qt::UserRole + 1 };
-
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;

@@ -130,13 +130,13 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     QPointer<QuickBarWindowApp> self(this);
     actions.onCopy = [self](Clip clip) -> Task<> {
         if (self) {
-            auto acting = self->action(u"copy"_s, clip.id);
+            auto acting = self->action(QString::fromUtf16(quickbar::kActionCopy), clip.id);
             co_await acting;
         }
     };
     actions.onOpenMain = [self] {
         if (self) {
-            self->action(u"open-main"_s, std::nullopt);
+            self->action(QString::fromUtf16(quickbar::kActionOpenMain), std::nullopt);
         }
     };
     actions.onHide = [self] {
@@ -201,7 +201,7 @@ void QuickBarWindowApp::applyModules() {
     if (m_extensions->enabled(u"translation"_s)) {
         m_bar->setTranslateAction([self](Clip clip) -> Task<> {
             if (self) {
-                auto acting = self->action(u"translate"_s, clip.id);
+                auto acting = self->action(QString::fromUtf16(quickbar::kActionTranslate), clip.id);
                 co_await acting;
             }
         });
@@ -211,7 +211,7 @@ void QuickBarWindowApp::applyModules() {
     if (m_extensions->enabled(u"screenshot"_s)) {
         m_bar->setPinAction([self](Clip clip) -> Task<> {
             if (self) {
-                auto acting = self->action(u"pin"_s, clip.id);
+                auto acting = self->action(QString::fromUtf16(quickbar::kActionPin), clip.id);
                 co_await acting;
             }
         });
