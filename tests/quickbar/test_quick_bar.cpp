@@ -2,13 +2,16 @@
 #include "app/extensions/extension_controller.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_image_cache.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/store/clip_store.h"
 #include "tests/library_ui/page_fixture.h"
 #include "tests/support/fake_channel.h"
 
+#include <QBuffer>
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -49,6 +52,16 @@ QPoint translateButtonAt(lumo::QuickBar& bar, int row) {
     const QRect slot = bar.strip()->visualRect(bar.strip()->model()->index(row, 0));
     const QRect card = slot.adjusted(0, 4, -lumo::QuickBar::kCardGap, -4);
     return {card.right() - 8 - 11, card.top() + 15};
+}
+
+QByteArray pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -322,6 +335,39 @@ private Q_SLOTS:
         QTest::qWait(200);
         QVERIFY(app->bar()->visibleClips().isEmpty());
         lumo::waitFor(app->close());
+    }
+
+    // Previews are decoded at their size, and only the most recently painted ones are kept.
+    void imagePreviewsAreSmallAndBounded() {
+        QTemporaryDir dir;
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
+        QStringList ids;
+        for (int i = 0; i <= lumo::QuickBarImageCache::kCapacity; ++i) {
+            ids.append(lumo::waitFor(store->save(
+                pngBytes(QSize(1200, 600), QColor::fromHsv(i * 7 % 360, 200, 200)), std::nullopt)));
+        }
+        lumo::QuickBarImageCache cache(*store);
+        auto loaded = [&cache](const QString& id) {
+            return QTest::qWaitFor([&] { return !cache.pixmap(id).isNull(); });
+        };
+        for (int i = 0; i < lumo::QuickBarImageCache::kCapacity; ++i) {
+            QVERIFY(loaded(ids[i]));
+        }
+        QCOMPARE(cache.pixmap(ids[0]).size(), QSize(480, 240));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+
+        // The first preview was painted last; the second one is the least recent and goes.
+        QVERIFY(loaded(ids.last()));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+        QVERIFY(cache.contains(ids[0]));
+        QVERIFY(!cache.contains(ids[1]));
+        // Painted again, it is read again.
+        QVERIFY(cache.pixmap(ids[1]).isNull());
+        QVERIFY(loaded(ids[1]));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+        cache.clear();
+        QCOMPARE(cache.size(), 0);
+        lumo::waitFor(store->close());
     }
 
     // A quick-bar copy that fails in the main process is shown on the page.

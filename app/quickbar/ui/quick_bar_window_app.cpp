@@ -5,6 +5,7 @@
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_image_cache.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
@@ -13,88 +14,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QHash>
-#include <QImage>
 #include <QLayout>
 #include <QPalette>
-#include <QPixmap>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
-
-// Image previews of the cards, read from the store and scaled on a pool thread. Only the cards'
-// images are kept.
-class QuickBarImageCache : public QObject, public QuickBarThumbnails {
-    Q_OBJECT
-public:
-    static constexpr int kMaxWidth = 480;
-    static constexpr int kMaxHeight = 320;
-
-    explicit QuickBarImageCache(ClipStore& store)
-        : m_store(store) {}
-
-    QPixmap pixmap(const QString& clipId) override {
-        if (const auto it = m_pixmaps.constFind(clipId); it != m_pixmaps.constEnd()) {
-            return *it;
-        }
-        if (!m_loading.contains(clipId)) {
-            m_loading.insert(clipId);
-            load(clipId);
-        }
-        return {};
-    }
-
-    void clear() {
-        m_pixmaps.clear();
-        m_loading.clear();
-        m_generation++;
-    }
-
-Q_SIGNALS:
-    void arrived();
-
-private:
-    Task<> load(QString clipId) {
-        QPointer<QuickBarImageCache> self(this);
-        const int generation = m_generation;
-        QImage image;
-        try {
-            auto reading = m_store.imageBytes(clipId);
-            const auto bytes = co_await reading;
-            if (!self || !bytes) {
-                co_return;
-            }
-            QByteArray data = *bytes;
-            auto decoding = QtConcurrent::run([data] {
-                QImage decoded = QImage::fromData(data);
-                if (decoded.width() > kMaxWidth || decoded.height() > kMaxHeight) {
-                    decoded = decoded.scaled(kMaxWidth, kMaxHeight, Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation);
-                }
-                return decoded;
-            });
-            image = co_await decoding;
-        } catch (...) {
-            co_return;
-        }
-        if (!self || generation != m_generation || image.isNull()) {
-            co_return;
-        }
-        m_pixmaps.insert(clipId, QPixmap::fromImage(image));
-        Q_EMIT arrived();
-    }
-
-    ClipStore& m_store;
-    QHash<QString, QPixmap> m_pixmaps;
-    QSet<QString> m_loading;
-    int m_generation = 0;
-};
 
 namespace {
 
@@ -425,5 +352,3 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
 }
 
 } // namespace lumo
-
-#include "quick_bar_window_app.moc"
