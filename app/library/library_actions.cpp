@@ -6,6 +6,7 @@
 #include "app/extensions/plugin_action_registry.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/quickbar/quick_bar_protocol.h"
 #include "app/store/clip_store.h"
 #include "channel/channel_names.h"
 #include "channel/desktop_channel.h"
@@ -107,16 +108,6 @@ void LibraryActions::registerBuiltinHandlers(PluginActionRegistry& registry) {
     }
 }
 
-std::function<Task<>(QString, std::optional<QString>)> LibraryActions::quickBarCallback() {
-    QPointer<LibraryActions> self(this);
-    return [self](QString action, std::optional<QString> id) -> Task<> {
-        if (self) {
-            auto running = self->quickBarAction(std::move(action), std::move(id));
-            co_await running;
-        }
-    };
-}
-
 Task<> LibraryActions::toggleQuickBar() {
     if (m_screenshotRunning || !m_extensions.enabled(u"clipboard"_s)) {
         co_return;
@@ -130,14 +121,15 @@ Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> cli
         co_return;
     }
     QPointer<LibraryActions> self(this);
-    if (action == u"open-main"_s) {
+    if (action == quickbar::kActionOpenMain) {
         if (m_hooks.openMain) {
             auto opening = m_hooks.openMain();
             co_await opening;
         }
         co_return;
     }
-    if (!clipId || (action != u"copy"_s && action != u"translate"_s && action != u"pin"_s)) {
+    if (!clipId || (action != quickbar::kActionCopy && action != quickbar::kActionTranslate &&
+                    action != quickbar::kActionPin)) {
         co_return;
     }
     auto loading = m_store.load(*clipId);
@@ -146,12 +138,12 @@ Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> cli
     if (!self || !clip) {
         co_return;
     }
-    if (action == u"copy"_s) {
+    if (action == quickbar::kActionCopy) {
         if (m_hooks.copyQuick) {
             auto copying = m_hooks.copyQuick(*clip);
             co_await copying;
         }
-    } else if (action == u"translate"_s) {
+    } else if (action == quickbar::kActionTranslate) {
         if (m_extensions.enabled(u"translation"_s) && m_hooks.translateClip) {
             auto translating = m_hooks.translateClip(*clip, false);
             co_await translating;

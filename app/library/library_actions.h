@@ -68,9 +68,6 @@ public:
     // "app.lumo.translation", registered with their built-in manifests.
     void registerBuiltinHandlers(PluginActionRegistry& registry);
 
-    // The callback for QuickBarProcess.
-    std::function<Task<>(QString, std::optional<QString>)> quickBarCallback();
-
     Task<> startScreenshot(bool translate);
     Task<> pinImage(Clip clip);
     Task<> quickBarAction(QString action, std::optional<QString> clipId);

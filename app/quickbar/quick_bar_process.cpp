@@ -32,9 +32,10 @@ void killChild(QProcess* process) {
 
 } // namespace
 
-QuickBarProcess::QuickBarProcess(ActionCallback onAction, QObject* parent)
+QuickBarProcess::QuickBarProcess(ActionCallback onAction, ErrorHandler onError, QObject* parent)
     : QObject(parent)
-    , m_onAction(std::move(onAction)) {}
+    , m_onAction(std::move(onAction))
+    , m_onError(std::move(onError)) {}
 
 QuickBarProcess::~QuickBarProcess() {
     if (!m_child) {
@@ -201,14 +202,8 @@ void QuickBarProcess::handleChildLine(const std::shared_ptr<Child>& child, const
         break;
     case quickbar::ChildMessage::Kind::Action:
         if (m_onAction) {
-            // Started without waiting; the callback reports its own failures.
-            [](ActionCallback callback, QString action, std::optional<QString> id) -> Task<> {
-                try {
-                    auto running = callback(std::move(action), std::move(id));
-                    co_await running;
-                } catch (...) {
-                }
-            }(m_onAction, message->action, message->id);
+            // Started without waiting; a failure goes to the error handler (or the log).
+            startDetached(m_onAction(message->action, message->id), m_onError, "quick-bar action");
         }
         break;
     }

@@ -24,12 +24,15 @@ class QuickBarProcess : public QObject {
     Q_OBJECT
 public:
     using ActionCallback = std::function<Task<>(QString action, std::optional<QString> id)>;
+    // Receives the failure of an action callback; without one the failure is logged.
+    using ErrorHandler = std::function<void(const std::exception& error)>;
 
     static constexpr std::chrono::milliseconds kReadyTimeout{10'000};
     static constexpr std::chrono::milliseconds kHideTimeout{2'000};
     static constexpr std::chrono::milliseconds kExitTimeout{2'000};
 
-    explicit QuickBarProcess(ActionCallback onAction, QObject* parent = nullptr);
+    explicit QuickBarProcess(ActionCallback onAction, ErrorHandler onError = {},
+                             QObject* parent = nullptr);
     // Kills a child that is still running; whatever waits for that child ends at the next turn
     // of the event loop.
     ~QuickBarProcess() override;
@@ -65,6 +68,7 @@ private:
     static void writeLine(const std::shared_ptr<Child>& child, const char* command);
 
     ActionCallback m_onAction;
+    ErrorHandler m_onError;
     QString m_executable;
     std::shared_ptr<AsyncMutex> m_lock = std::make_shared<AsyncMutex>();
     std::shared_ptr<Child> m_child;

@@ -1,19 +1,27 @@
+#include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_image_cache.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/store/clip_store.h"
+#include "tests/library_ui/page_fixture.h"
 #include "tests/support/fake_channel.h"
 
+#include <QBuffer>
 #include <QCoroTimer>
+#include <QDateTime>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +45,23 @@ QList<lumo::Clip> clips(int count) {
         list.append(clip(u"id%1"_s.arg(i), u"Clip %1"_s.arg(i), i % 3 == 0));
     }
     return list;
+}
+
+// The middle of the translate button on the card in row (viewport coordinates).
+QPoint translateButtonAt(lumo::QuickBar& bar, int row) {
+    const QRect slot = bar.strip()->visualRect(bar.strip()->model()->index(row, 0));
+    const QRect card = slot.adjusted(0, 4, -lumo::QuickBar::kCardGap, -4);
+    return {card.right() - 8 - 11, card.top() + 15};
+}
+
+QByteArray pngBytes(QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace
@@ -206,6 +231,165 @@ private Q_SLOTS:
         QVERIFY(!bar->hasPin());
         bar->setPinAction([](lumo::Clip) -> lumo::Task<> { co_return; });
         QVERIFY(bar->hasPin());
+    }
+
+    // Failures of picks and card buttons are logged, and a failed pick frees the bar.
+    void failedActionsAreLogged() {
+        auto failing = [](lumo::Clip) -> lumo::Task<> {
+            auto sleeping = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await sleeping;
+            throw lumo::FormatError(u"快捷栏进程无法接收命令"_s);
+        };
+        lumo::QuickBar::Actions actions;
+        actions.onCopy = failing;
+        actions.onTranslate = failing;
+        lumo::QuickBar bar(std::move(actions), nullptr);
+        bar.resize(1200, 330);
+        bar.setClips(clips(3));
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"^quick-bar pick failed: 快捷栏进程无法接收命令"_s));
+        bar.pick(1);
+        QVERIFY(bar.busy());
+        QTRY_VERIFY(!bar.busy());
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^quick-bar card action failed: "_s));
+        QTest::mouseClick(bar.strip()->viewport(), Qt::LeftButton, {}, translateButtonAt(bar, 0));
+        QVERIFY(!bar.busy()); // a button is no pick
+        QTest::qWait(100);
+    }
+
+    // A button's tip is shown for the button only; the card shows its text, other places none.
+    void tipsBelongToWhatIsUnderThePointer() {
+        auto bar = makeBar();
+        bar->setTranslateAction([](lumo::Clip) -> lumo::Task<> { co_return; });
+        bar->setClips({clip(u"t"_s, u"card text"_s), clip(u"i"_s, u"图片"_s, false, u"image"_s)});
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+        QWidget* viewport = bar->strip()->viewport();
+        auto hover = [viewport](QPoint at) {
+            QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        };
+
+        hover(translateButtonAt(*bar, 0));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), u"翻译"_s);
+        // The view keeps no tip of its own that would show up elsewhere later.
+        QVERIFY(bar->strip()->toolTip().isEmpty());
+
+        const QRect first = bar->strip()->visualRect(bar->strip()->model()->index(0, 0));
+        hover(first.center() + QPoint(0, 40));
+        QTRY_COMPARE(QToolTip::text(), u"card text"_s);
+
+        const QRect second = bar->strip()->visualRect(bar->strip()->model()->index(1, 0));
+        hover(second.center() + QPoint(0, 40));
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover(translateButtonAt(*bar, 0));
+        QTRY_VERIFY(QToolTip::isVisible());
+        hover(QPoint(second.right() + 200, second.center().y())); // after the last card
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // Long texts come cut from the list; a match beyond the cut part still finds them.
+    void searchFindsMatchesBeyondTheListedText() {
+        QTemporaryDir dir;
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
+        const QString longText =
+            QString(lumo::ClipStore::kListTextBytes + 2000, u'x') + u" Needle at the end"_s;
+        const QString longId = lumo::waitFor(store->save(std::nullopt, longText));
+        lumo::waitFor(
+            store->save(std::nullopt, QString(lumo::ClipStore::kListTextBytes + 10, u'y')));
+        lumo::waitFor(store->save(std::nullopt, u"a short needle"_s));
+        lumo::waitFor(store->save(std::nullopt, u"nothing here"_s));
+        auto extensions = std::make_unique<lumo::ExtensionController>(*store);
+        lumo::waitFor(extensions->initialize());
+
+        QWidget window;
+        window.resize(1000, 300);
+        lumo::test::FakeChannel channel;
+        auto* app = new lumo::QuickBarWindowApp(
+            &window, channel, std::move(store), std::move(extensions),
+            [](const QByteArray&) { return true; }, nullptr);
+        lumo::waitFor(app->refresh());
+        QCOMPARE(app->bar()->visibleClips().size(), 4);
+        const auto listed = app->bar()->visibleClips();
+        const auto cut = std::find_if(listed.begin(), listed.end(),
+                                      [&](const lumo::Clip& c) { return c.id == longId; });
+        QVERIFY(cut != listed.end() && cut->textTruncated && !cut->text.contains(u"Needle"_s));
+
+        auto* field = app->bar()->findChild<QLineEdit*>(u"quickBarSearch"_s);
+        field->setText(u"NEEDLE"_s);
+        // The short clip at once, the long one when the store has answered; list order kept.
+        QTRY_COMPARE(app->bar()->visibleClips().size(), 2);
+        QCOMPARE(app->bar()->visibleClips().at(0).text, u"a short needle"_s);
+        QCOMPARE(app->bar()->visibleClips().at(1).id, longId);
+
+        field->setText(u"needle at the end"_s);
+        QTRY_COMPARE(app->bar()->visibleClips().size(), 1);
+        QCOMPARE(app->bar()->visibleClips().first().id, longId);
+        field->setText(u"no such words"_s);
+        QTest::qWait(200);
+        QVERIFY(app->bar()->visibleClips().isEmpty());
+        lumo::waitFor(app->close());
+    }
+
+    // Previews are decoded at their size, and only the most recently painted ones are kept.
+    void imagePreviewsAreSmallAndBounded() {
+        QTemporaryDir dir;
+        auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
+        QStringList ids;
+        for (int i = 0; i <= lumo::QuickBarImageCache::kCapacity; ++i) {
+            ids.append(lumo::waitFor(store->save(
+                pngBytes(QSize(1200, 600), QColor::fromHsv(i * 7 % 360, 200, 200)), std::nullopt)));
+        }
+        lumo::QuickBarImageCache cache(*store);
+        auto loaded = [&cache](const QString& id) {
+            return QTest::qWaitFor([&] { return !cache.pixmap(id).isNull(); });
+        };
+        for (int i = 0; i < lumo::QuickBarImageCache::kCapacity; ++i) {
+            QVERIFY(loaded(ids[i]));
+        }
+        QCOMPARE(cache.pixmap(ids[0]).size(), QSize(480, 240));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+
+        // The first preview was painted last; the second one is the least recent and goes.
+        QVERIFY(loaded(ids.last()));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+        QVERIFY(cache.contains(ids[0]));
+        QVERIFY(!cache.contains(ids[1]));
+        // Painted again, it is read again.
+        QVERIFY(cache.pixmap(ids[1]).isNull());
+        QVERIFY(loaded(ids[1]));
+        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+        cache.clear();
+        QCOMPARE(cache.size(), 0);
+        lumo::waitFor(store->close());
+    }
+
+    // A quick-bar copy that fails in the main process is shown on the page.
+    void failedQuickCopyIsShownOnThePage() {
+        lumo::test::PageFixture f;
+        const QString id = lumo::ClipStore::fingerprint(u"image"_s, "unreadable"_ba);
+        // An image clip whose bytes are empty cannot be copied.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        lumo::waitFor(f.store->exclusive([id, now](SQLite::Database& db) {
+            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, image, updated_at) "
+                                         "VALUES (?, 'image', '图片', zeroblob(0), ?)");
+            insert.bind(1, id.toStdString());
+            insert.bind(2, static_cast<int64_t>(now));
+            insert.exec();
+        }));
+        QVERIFY(f.open());
+        QSignalSpy messages(f.page, &lumo::LibraryPage::messageShown);
+        f.page->quickBar().handleLine(
+            lumo::quickbar::actionLine(QString::fromUtf16(lumo::quickbar::kActionCopy), id)
+                .chopped(1));
+        QTRY_COMPARE(messages.count(), 1);
+        QCOMPARE(messages.first().first().toString(), u"复制失败，请重试"_s);
     }
 
     // The application around the strip: protocol output, outside clicks, refresh and closing.

@@ -1,6 +1,9 @@
+#include "app/core/errors.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/quick_bar_protocol.h"
 
+#include <QCoroTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +137,28 @@ private Q_SLOTS:
             QVERIFY(calls.isEmpty());
         }
         QVERIFY(!process.visible());
+    }
+
+    // A failed action is not lost: it reaches the error handler, or the log without one.
+    void failedActionIsReported() {
+        const QByteArray line = lumo::quickbar::actionLine(u"copy"_s, u"c1"_s).chopped(1);
+        auto failing = [](QString, std::optional<QString>) -> lumo::Task<> {
+            auto waiting = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await waiting;
+            throw lumo::FormatError(u"复制失败，请重试"_s);
+        };
+
+        QStringList reported;
+        lumo::QuickBarProcess handled(failing, [&reported](const std::exception& error) {
+            reported.append(lumo::describeError(error));
+        });
+        handled.handleLine(line);
+        QTRY_COMPARE(reported, QStringList{u"复制失败，请重试"_s});
+
+        lumo::QuickBarProcess logged(failing);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^quick-bar action failed: "_s));
+        logged.handleLine(line);
+        QTest::qWait(100);
     }
 };
 

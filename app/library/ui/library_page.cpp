@@ -101,11 +101,17 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     connect(m_capture, &ClipboardCapture::pausedChanged, this, &LibraryPage::stateChanged);
     connect(&m_desktop, &DesktopController::changed, this, &LibraryPage::redraw);
 
-    // The quick bar's picks go to the library actions, which exist from here on.
+    // The quick bar's picks go to the library actions, which exist from here on; their failures
+    // are shown like those of the page's own actions.
+    QPointer<LibraryPage> guard(this);
     m_quickBar = new QuickBarProcess(
-        [this](QString action, std::optional<QString> id) -> Task<> {
-            auto acting = m_actions->quickBarAction(std::move(action), std::move(id));
-            co_await acting;
+        [this](QString action, std::optional<QString> id) {
+            return m_actions->quickBarAction(std::move(action), std::move(id));
+        },
+        [guard](const std::exception& error) {
+            if (guard) {
+                guard->message(guard->m_runner->messageFor(error));
+            }
         },
         this);
     LibraryActions::PageHooks pageHooks;

@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -280,21 +281,28 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.row() < m_bar->visibleClips().size()) {
+        if (event->type() == QEvent::ToolTip && index.isValid() &&
+            index.row() < m_bar->visibleClips().size()) {
             const Clip& clip = m_bar->visibleClips()[index.row()];
             const QRect card = cardRect(option.rect);
             QString tip;
+            QRect button;
             if (m_bar->hasTranslate() && translateButton(card).contains(event->pos())) {
                 tip = u"翻译"_s;
+                button = translateButton(card);
             } else if (const QRect pin = pinButton(card, clip);
                        !pin.isNull() && pin.contains(event->pos())) {
                 tip = u"钉住图片"_s;
+                button = pin;
             }
             if (!tip.isEmpty()) {
-                view->setToolTip(tip);
-                return false;
+                // Shown only while the pointer stays on the button.
+                const QRect area(view->viewport()->mapTo(view, button.topLeft()), button.size());
+                QToolTip::showText(event->globalPos(), tip, view, area);
+                return true;
             }
         }
+        // The card's own tip (its text), or none, which hides a tip still shown.
         return QAbstractItemDelegate::helpEvent(event, view, option, index);
     }
 
@@ -408,6 +416,8 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
+        m_fullMatches.clear();
+        m_fullAsked.clear();
         m_selected = 0;
         refilter();
         resetScroll();
@@ -457,15 +467,44 @@ QString QuickBar::footerText() const {
 
 void QuickBar::refilter() {
     QList<Clip> visible;
-    const QString query = m_query.toLower();
+    QStringList unresolved; // cut texts without a match in their listed part
     for (const Clip& clip : m_all) {
-        if ((!m_favoritesOnly || clip.favorite) && clip.text.toLower().contains(query)) {
+        if (m_favoritesOnly && !clip.favorite) {
+            continue;
+        }
+        if (clip.text.contains(m_query, Qt::CaseInsensitive) || m_fullMatches.contains(clip.id)) {
             visible.append(clip);
+        } else if (clip.textTruncated && !m_fullAsked.contains(clip.id)) {
+            unresolved.append(clip.id);
         }
     }
     m_model->setClips(std::move(visible));
     m_selected = std::clamp(m_selected, 0, std::max(0, int(m_model->rowCount()) - 1));
     updateChrome();
+    if (!unresolved.isEmpty() && !m_query.isEmpty() && m_fullTextMatch) {
+        for (const QString& id : unresolved) {
+            m_fullAsked.insert(id);
+        }
+        startDetached(matchFullTexts(unresolved, m_query), {}, "searching long clips");
+    }
+}
+
+Task<> QuickBar::matchFullTexts(QStringList ids, QString query) {
+    QPointer<QuickBar> self(this);
+    auto matching = m_fullTextMatch(ids, query);
+    const QStringList found = co_await matching;
+    // A query changed meanwhile has its own lookup.
+    if (!self || m_query != query || found.isEmpty()) {
+        co_return;
+    }
+    for (const QString& id : found) {
+        m_fullMatches.insert(id);
+    }
+    refilter();
+}
+
+void QuickBar::setFullTextMatch(FullTextMatch match) {
+    m_fullTextMatch = std::move(match);
 }
 
 void QuickBar::updateChrome() {
@@ -527,34 +566,32 @@ void QuickBar::runPick(Clip clip) {
     m_busy = true;
     QPointer<QuickBar> self(this);
     auto run = [](QPointer<QuickBar> bar, ClipAction copy, Clip picked) -> Task<> {
+        std::exception_ptr failure;
         try {
             if (copy) {
                 auto copying = copy(std::move(picked));
                 co_await copying;
             }
-            if (bar) {
-                bar->resetScroll();
-            }
         } catch (...) {
+            failure = std::current_exception();
         }
         if (bar) {
             bar->m_busy = false;
+            if (!failure) {
+                bar->resetScroll();
+            }
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
         }
     };
-    run(self, m_actions.onCopy, std::move(clip));
+    startDetached(run(self, m_actions.onCopy, std::move(clip)), {}, "quick-bar pick");
 }
 
 void QuickBar::runClipAction(ClipAction action, Clip clip) {
-    if (!action) {
-        return;
+    if (action) {
+        startDetached(action(std::move(clip)), {}, "quick-bar card action");
     }
-    [](ClipAction act, Clip target) -> Task<> {
-        try {
-            auto running = act(std::move(target));
-            co_await running;
-        } catch (...) {
-        }
-    }(std::move(action), std::move(clip));
 }
 
 bool QuickBar::handleKey(QKeyEvent* event) {

@@ -6,6 +6,8 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -30,8 +32,6 @@ public:
 class QuickBarModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ClipRole = Qt::UserRole + 1 };
-
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +53,8 @@ public:
     static constexpr int kScrollMillis = 120;
 
     using ClipAction = std::function<Task<>(Clip)>;
+    // The ids among ids whose whole text contains query.
+    using FullTextMatch = std::function<Task<QStringList>(QStringList ids, QString query)>;
 
     struct Actions {
         ClipAction onCopy;
@@ -68,6 +70,9 @@ public:
     void setClips(QList<Clip> clips);
     void setTranslateAction(ClipAction action);
     void setPinAction(ClipAction action);
+    // Searches the whole text of clips listed with a cut text (Clip::textTruncated) whose listed
+    // part does not match; without it only the listed part is searched.
+    void setFullTextMatch(FullTextMatch match);
 
     const QList<Clip>& visibleClips() const { return m_model->clips(); }
     int selected() const { return m_selected; }
@@ -93,6 +98,7 @@ private:
 
     bool handleKey(QKeyEvent* event);
     void refilter();
+    Task<> matchFullTexts(QStringList ids, QString query);
     void resetScroll();
     void toggleFavorites();
     void updateChrome();
@@ -104,6 +110,9 @@ private:
     QuickBarThumbnails* m_thumbnails;
     QList<Clip> m_all;
     QString m_query;
+    FullTextMatch m_fullTextMatch;
+    QSet<QString> m_fullMatches; // cut texts matching m_query beyond their listed part
+    QSet<QString> m_fullAsked;   // cut texts looked up for m_query
     bool m_favoritesOnly = false;
     bool m_busy = false;
     int m_selected = 0;

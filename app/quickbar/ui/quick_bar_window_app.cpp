@@ -5,6 +5,7 @@
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_image_cache.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
@@ -13,88 +14,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCoroFuture>
-#include <QHash>
-#include <QImage>
 #include <QLayout>
 #include <QPalette>
-#include <QPixmap>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
-
-// Image previews of the cards, read from the store and scaled on a pool thread. Only the cards'
-// images are kept.
-class QuickBarImageCache : public QObject, public QuickBarThumbnails {
-    Q_OBJECT
-public:
-    static constexpr int kMaxWidth = 480;
-    static constexpr int kMaxHeight = 320;
-
-    explicit QuickBarImageCache(ClipStore& store)
-        : m_store(store) {}
-
-    QPixmap pixmap(const QString& clipId) override {
-        if (const auto it = m_pixmaps.constFind(clipId); it != m_pixmaps.constEnd()) {
-            return *it;
-        }
-        if (!m_loading.contains(clipId)) {
-            m_loading.insert(clipId);
-            load(clipId);
-        }
-        return {};
-    }
-
-    void clear() {
-        m_pixmaps.clear();
-        m_loading.clear();
-        m_generation++;
-    }
-
-Q_SIGNALS:
-    void arrived();
-
-private:
-    Task<> load(QString clipId) {
-        QPointer<QuickBarImageCache> self(this);
-        const int generation = m_generation;
-        QImage image;
-        try {
-            auto reading = m_store.imageBytes(clipId);
-            const auto bytes = co_await reading;
-            if (!self || !bytes) {
-                co_return;
-            }
-            QByteArray data = *bytes;
-            auto decoding = QtConcurrent::run([data] {
-                QImage decoded = QImage::fromData(data);
-                if (decoded.width() > kMaxWidth || decoded.height() > kMaxHeight) {
-                    decoded = decoded.scaled(kMaxWidth, kMaxHeight, Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation);
-                }
-                return decoded;
-            });
-            image = co_await decoding;
-        } catch (...) {
-            co_return;
-        }
-        if (!self || generation != m_generation || image.isNull()) {
-            co_return;
-        }
-        m_pixmaps.insert(clipId, QPixmap::fromImage(image));
-        Q_EMIT arrived();
-    }
-
-    ClipStore& m_store;
-    QHash<QString, QPixmap> m_pixmaps;
-    QSet<QString> m_loading;
-    int m_generation = 0;
-};
 
 namespace {
 
@@ -130,13 +57,13 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     QPointer<QuickBarWindowApp> self(this);
     actions.onCopy = [self](Clip clip) -> Task<> {
         if (self) {
-            auto acting = self->action(u"copy"_s, clip.id);
+            auto acting = self->action(QString::fromUtf16(quickbar::kActionCopy), clip.id);
             co_await acting;
         }
     };
     actions.onOpenMain = [self] {
         if (self) {
-            self->action(u"open-main"_s, std::nullopt);
+            self->action(QString::fromUtf16(quickbar::kActionOpenMain), std::nullopt);
         }
     };
     actions.onHide = [self] {
@@ -145,6 +72,14 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
         }
     };
     m_bar = new QuickBar(std::move(actions), m_thumbnails.get());
+    // Long texts are listed cut; the store searches the rest of them.
+    m_bar->setFullTextMatch([self](QStringList ids, QString query) -> Task<QStringList> {
+        if (!self || self->m_closing) {
+            co_return QStringList();
+        }
+        auto matching = self->m_store->matchingIds(std::move(ids), std::move(query));
+        co_return co_await matching;
+    });
     connect(m_thumbnails.get(), &QuickBarImageCache::arrived, m_bar, &QuickBar::refreshCards);
     applyModules();
     GlassTheme::light().apply(m_bar);
@@ -193,7 +128,7 @@ void QuickBarWindowApp::applyModules() {
     if (m_extensions->enabled(u"translation"_s)) {
         m_bar->setTranslateAction([self](Clip clip) -> Task<> {
             if (self) {
-                auto acting = self->action(u"translate"_s, clip.id);
+                auto acting = self->action(QString::fromUtf16(quickbar::kActionTranslate), clip.id);
                 co_await acting;
             }
         });
@@ -203,7 +138,7 @@ void QuickBarWindowApp::applyModules() {
     if (m_extensions->enabled(u"screenshot"_s)) {
         m_bar->setPinAction([self](Clip clip) -> Task<> {
             if (self) {
-                auto acting = self->action(u"pin"_s, clip.id);
+                auto acting = self->action(QString::fromUtf16(quickbar::kActionPin), clip.id);
                 co_await acting;
             }
         });
@@ -417,5 +352,3 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
 }
 
 } // namespace lumo
-
-#include "quick_bar_window_app.moc"
