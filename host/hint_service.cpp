@@ -32,11 +32,6 @@ int modifierKeyOf(const QString& name) {
     return 0; // "" (or anything else) switches the hint off
 }
 
-bool validDismissal(int key, int modifiers) {
-    return (key == 0 && modifiers == 0) ||
-           (key >= 1 && key <= 255 && modifiers >= 1 && modifiers <= 15);
-}
-
 } // namespace
 
 HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
@@ -71,7 +66,7 @@ HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
                 respond(HostChannel::invalidArgs(u"Invalid hint settings"_s));
                 return;
             }
-            if (!validDismissal(disableKey.toInt(), disableModifiers.toInt())) {
+            if (!arg::isShortcut(disableKey.toInt(), disableModifiers.toInt())) {
                 respond(HostChannel::invalidArgs(u"Invalid hint dismissal shortcut"_s));
                 return;
             }

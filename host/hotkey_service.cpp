@@ -24,11 +24,6 @@ int readInt(const QVariantMap& map, QLatin1StringView key) {
     return arg::isInt32(value) ? value.toInt() : -1;
 }
 
-bool validSlot(const HotkeyService::Slot& slot) {
-    return (slot.key == 0 && slot.modifiers == 0) ||
-           (slot.key >= 1 && slot.key <= 255 && slot.modifiers >= 1 && slot.modifiers <= 15);
-}
-
 } // namespace
 
 HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desktop,
@@ -48,7 +43,7 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
                           for (int i = 0; i < kSlots; ++i) {
                               wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
                                            readInt(map, channel::kHotkeyKeys[i][1])};
-                              if (!validSlot(wanted[i])) {
+                              if (!arg::isShortcut(wanted[i].key, wanted[i].modifiers)) {
                                   respond(HostChannel::invalidArgs(u"Invalid hotkey"_s));
                                   return;
                               }
