@@ -19,9 +19,6 @@ public:
     using QObject::QObject;
     ~NativeDesktop() override = default;
 
-    // False when the platform offers none of this (the null implementation).
-    virtual bool available() const = 0;
-
     // Global hotkeys. grabHotkey fails when the key has no mapping or another program holds the
     // combination; a failed grab leaves nothing grabbed under that id.
     virtual bool grabHotkey(int id, int virtualKey, int modifiers) = 0;

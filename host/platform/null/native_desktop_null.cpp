@@ -7,7 +7,6 @@ namespace {
 // request that needs one fails, and the counter stays at 0.
 class NullDesktop final : public NativeDesktop {
 public:
-    bool available() const override { return false; }
     bool grabHotkey(int, int, int) override { return false; }
     void ungrabHotkey(int) override {}
     void watchKeys(const QList<int>&) override {}

@@ -159,8 +159,6 @@ public:
         xcb_disconnect(m_connection);
     }
 
-    bool available() const override { return true; }
-
     bool grabHotkey(int id, int virtualKey, int modifiers) override {
         ungrabHotkey(id);
         Grab grab;
