@@ -120,7 +120,6 @@ bool HintService::visible() const {
 void HintService::configure(int modifierKey, int disableKey, int disableModifiers,
                             QList<HintEntry> entries) {
     m_configured = true;
-    m_visible = false;
     if (m_overlay) {
         m_overlay->hideCard();
     }
@@ -128,15 +127,16 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
     m_disableKey = disableKey;
     m_disableModifiers = disableModifiers;
     m_suppressed = false;
-    m_entries = std::move(entries);
-    if (!m_entries.isEmpty() && m_modifierKey != 0) {
+    // The window exists once there is something to show; from then on it holds the entries.
+    if (!entries.isEmpty() && m_modifierKey != 0) {
         if (!m_overlay) {
             m_overlay = std::make_unique<HintOverlay>();
             m_overlay->winId(); // the native window exists from now on, hidden
             m_desktop.setWindowClass(*m_overlay, QByteArrayLiteral("lumoC.ShortcutHint"));
             QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this, [this](int row) {
                 hideUntilRelease();
-                const QString id = row < m_entries.size() ? m_entries[row].id : QString();
+                const QList<HintEntry>& rows = m_overlay->entries();
+                const QString id = row < rows.size() ? rows[row].id : QString();
                 if (!id.isEmpty()) {
                     m_channel.sendEvent(channel::event::kHintAction, id);
                 }
@@ -144,7 +144,7 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
         }
     }
     if (m_overlay) {
-        m_overlay->setContent(m_entries, m_modifierKey);
+        m_overlay->setContent(std::move(entries), m_modifierKey);
     }
 
     QList<int> watched;
@@ -192,7 +192,6 @@ void HintService::tick() {
     const bool dismissal = dismissalDown();
     if (dismissal && !m_dismissalHeld) {
         m_dismissalHeld = true;
-        m_visible = false;
         if (m_overlay) {
             m_overlay->hideCard();
         }
@@ -203,7 +202,7 @@ void HintService::tick() {
     m_dismissalHeld = dismissal;
 
     bool desired = false;
-    if (m_modifierKey != 0 && !m_entries.isEmpty()) {
+    if (m_modifierKey != 0 && m_overlay && !m_overlay->entries().isEmpty()) {
         if (modifierPressed()) {
             if (m_suppressed) {
                 return;
@@ -215,27 +214,21 @@ void HintService::tick() {
     } else {
         m_suppressed = false;
     }
-    if (desired == m_visible) {
+    if (desired == visible()) {
         return;
     }
-    m_visible = desired;
     if (!desired) {
-        if (m_overlay) {
-            m_overlay->hideCard();
-        }
+        m_overlay->hideCard();
         return;
     }
-    if (m_overlay) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect work = screen ? screen->availableGeometry() : QRect();
-        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-        const int margin = qRound(HintOverlay::kMargin / ratio);
-        m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
-    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const int margin = qRound(HintOverlay::kMargin / ratio);
+    m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
 }
 
 void HintService::hideUntilRelease() {
-    m_visible = false;
     if (m_overlay) {
         m_overlay->hideCard();
     }

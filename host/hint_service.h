@@ -49,12 +49,10 @@ private:
 
     bool m_configured = false; // "setHint" was called at least once
     std::unique_ptr<HintOverlay> m_overlay;
-    QList<HintEntry> m_entries;
     int m_modifierKey = 0;
     int m_disableKey = 0;
     int m_disableModifiers = 0;
     bool m_dismissalHeld = false;
-    bool m_visible = false;
     bool m_suppressed = false;
     bool m_testOverride = false;
     bool m_testValue = false;

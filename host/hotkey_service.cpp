@@ -57,14 +57,11 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
                           ungrabAll();
                           if (grab(wanted)) {
                               m_registered = wanted;
-                              m_hasRegistered = true;
                               respond(ChannelReply::success());
                               return;
                           }
                           ungrabAll();
-                          if (m_hasRegistered) {
-                              grab(m_registered);
-                          }
+                          grab(m_registered); // all empty before the first success
                           respond(ChannelReply::error(channel::error::kHotkeyConflict,
                                                       u"快捷键已被其他程序占用，请更换组合"_s));
                       });

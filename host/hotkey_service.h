@@ -38,7 +38,6 @@ private:
     platform::NativeDesktop& m_desktop;
     HintService& m_hint;
     Set m_registered{}; // the set of the last successful "setHotkeys" (all empty before)
-    bool m_hasRegistered = false;
 };
 
 } // namespace lumo
