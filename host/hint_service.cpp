@@ -41,14 +41,9 @@ HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
     , m_integrationTest(integrationTest) {
     using Responder = DesktopChannel::Responder;
     m_timer.setInterval(kTickMillis);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        tick();
-        keepTicking();
-    });
-    QObject::connect(&m_desktop, &platform::NativeDesktop::keysChanged, this, [this] {
-        tick();
-        keepTicking();
-    });
+    QObject::connect(&m_timer, &QTimer::timeout, this, &HintService::tickAndKeepTicking);
+    QObject::connect(&m_desktop, &platform::NativeDesktop::keysChanged, this,
+                     &HintService::tickAndKeepTicking);
 
     channel.addMethod(
         channel::method::kSetHint, [this](const QVariant& argument, Responder respond) {
@@ -163,33 +158,43 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
             watched << kVkLeftWin << kVkRightWin;
     }
     m_desktop.watchKeys(watched);
-    keepTicking();
+    keepTicking(m_desktop.keyState());
 }
 
-bool HintService::modifierPressed() {
+// Every key asked about here is one configure watches.
+bool HintService::modifierPressed(const platform::KeyState& keys) const {
     if (m_testOverride) {
         return m_testValue;
     }
-    return m_desktop.isKeyDown(m_modifierKey);
+    return keys.isDown(m_modifierKey);
 }
 
-bool HintService::dismissalDown() {
-    if (m_disableKey < 1 || !m_desktop.isKeyDown(m_disableKey)) {
+bool HintService::dismissalDown(const platform::KeyState& keys) const {
+    if (m_disableKey < 1 || !keys.isDown(m_disableKey)) {
         return false;
     }
     const int bits = m_disableModifiers;
-    return (!(bits & channel::kModifierAlt) || m_desktop.isKeyDown(kVkAlt)) &&
-           (!(bits & channel::kModifierControl) || m_desktop.isKeyDown(kVkControl)) &&
-           (!(bits & channel::kModifierShift) || m_desktop.isKeyDown(kVkShift)) &&
-           (!(bits & channel::kModifierWin) || m_desktop.isKeyDown(kVkLeftWin) ||
-            m_desktop.isKeyDown(kVkRightWin));
+    return (!(bits & channel::kModifierAlt) || keys.isDown(kVkAlt)) &&
+           (!(bits & channel::kModifierControl) || keys.isDown(kVkControl)) &&
+           (!(bits & channel::kModifierShift) || keys.isDown(kVkShift)) &&
+           (!(bits & channel::kModifierWin) || keys.isDown(kVkLeftWin) || keys.isDown(kVkRightWin));
+}
+
+void HintService::tickAndKeepTicking() {
+    const platform::KeyState keys = m_desktop.keyState();
+    tick(keys);
+    keepTicking(keys);
 }
 
 void HintService::tick() {
+    tick(m_desktop.keyState());
+}
+
+void HintService::tick(const platform::KeyState& keys) {
     if (!m_configured) {
         return;
     }
-    const bool dismissal = dismissalDown();
+    const bool dismissal = dismissalDown(keys);
     if (dismissal && !m_dismissalHeld) {
         m_dismissalHeld = true;
         if (m_overlay) {
@@ -203,7 +208,7 @@ void HintService::tick() {
 
     bool desired = false;
     if (m_modifierKey != 0 && m_overlay && !m_overlay->entries().isEmpty()) {
-        if (modifierPressed()) {
+        if (modifierPressed(keys)) {
             if (m_suppressed) {
                 return;
             }
@@ -234,11 +239,11 @@ void HintService::hideUntilRelease() {
     }
     m_suppressed = true;
     // Without a watched key down no tick would come to see the release: see it now.
-    keepTicking();
+    keepTicking(m_desktop.keyState());
 }
 
-void HintService::keepTicking() {
-    if (m_desktop.anyWatchedKeyDown()) {
+void HintService::keepTicking(const platform::KeyState& keys) {
+    if (keys.anyWatchedDown()) {
         if (!m_timer.isActive()) {
             m_timer.start();
         }
@@ -246,7 +251,7 @@ void HintService::keepTicking() {
     }
     m_timer.stop();
     if (m_suppressed && !m_testOverride) {
-        tick();
+        tick(keys);
     }
 }
 

@@ -208,33 +208,26 @@ public:
     }
 
     void watchKeys(const QList<int>& virtualKeys) override {
-        m_watched.clear();
-        for (int vk : virtualKeys) {
-            for (xcb_keycode_t code : keycodesOf(vk)) {
-                m_watched.insert(code);
-            }
-        }
+        m_watchedKeys = virtualKeys;
+        mapWatchedKeys();
         updateSelection();
     }
 
-    bool isKeyDown(int virtualKey) override {
-        const auto keys = keymap();
-        for (xcb_keycode_t code : keycodesOf(virtualKey)) {
-            if (keys[code / 8] & (1 << (code % 8))) {
-                return true;
+    KeyState keyState() override {
+        if (m_watched.isEmpty()) {
+            return {};
+        }
+        const auto keys = keymap(); // the one round trip
+        QList<int> down;
+        for (auto it = m_watchedCodes.constBegin(); it != m_watchedCodes.constEnd(); ++it) {
+            const bool isDown = std::any_of(it->begin(), it->end(), [&keys](xcb_keycode_t code) {
+                return keys[code / 8] & (1 << (code % 8));
+            });
+            if (isDown) {
+                down.append(it.key());
             }
         }
-        return false;
-    }
-
-    bool anyWatchedKeyDown() override {
-        const auto keys = keymap();
-        for (xcb_keycode_t code : m_watched) {
-            if (keys[code / 8] & (1 << (code % 8))) {
-                return true;
-            }
-        }
-        return false;
+        return KeyState(std::move(down));
     }
 
     bool watchButtonPresses(bool on) override {
@@ -385,6 +378,19 @@ private:
         m_selectedMask = mask;
     }
 
+    // The key codes of the watched keys, after watchKeys and when the keyboard mapping changes.
+    void mapWatchedKeys() {
+        m_watched.clear();
+        m_watchedCodes.clear();
+        for (int vk : std::as_const(m_watchedKeys)) {
+            const QList<xcb_keycode_t> codes = keycodesOf(vk);
+            for (xcb_keycode_t code : codes) {
+                m_watched.insert(code);
+            }
+            m_watchedCodes.insert(vk, codes);
+        }
+    }
+
     std::array<uint8_t, 32> keymap() {
         std::array<uint8_t, 32> keys{};
         Reply<xcb_query_keymap_reply_t> reply{
@@ -502,7 +508,9 @@ private:
     qint64 m_clipboardRevision = 0;
     QHash<int, Grab> m_grabs;
     QSet<xcb_keycode_t> m_held;
-    QSet<xcb_keycode_t> m_watched;
+    QList<int> m_watchedKeys;                        // as given to watchKeys
+    QHash<int, QList<xcb_keycode_t>> m_watchedCodes; // each watched key's codes
+    QSet<xcb_keycode_t> m_watched;                   // all of them
 };
 
 } // namespace
