@@ -111,6 +111,16 @@ private Q_SLOTS:
         xdo({u"key"_s, u"q"_s});
         lumo::test::pump(200);
         QCOMPARE(count(u"quick"_s), 2);
+        // The modifiers let go first while the key repeats: its release still ends the press.
+        xdo({u"keydown"_s, u"ctrl+shift+q"_s});
+        lumo::test::pump(1200);
+        xdo({u"keyup"_s, u"shift"_s, u"ctrl"_s});
+        lumo::test::pump(300);
+        xdo({u"keyup"_s, u"q"_s});
+        lumo::test::pump(200);
+        QCOMPARE(count(u"quick"_s), 3);
+        xdo({u"key"_s, u"ctrl+shift+q"_s});
+        QTRY_COMPARE(count(u"quick"_s), 4);
     }
 
     void conflictRestoresTheEarlierSet() {

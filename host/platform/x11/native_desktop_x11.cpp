@@ -186,7 +186,6 @@ public:
         if (!ok) {
             ungrabHotkey(id);
         }
-        updateSelection();
         scheduleDrain();
         return ok;
     }
@@ -204,7 +203,6 @@ public:
         }
         m_grabs.erase(it);
         xcb_flush(m_connection);
-        updateSelection();
     }
 
     void watchKeys(const QList<int>& virtualKeys) override {
@@ -353,14 +351,15 @@ private:
         m_clipboard = true;
     }
 
-    // Raw key events only while something needs them (grabs for repeat tracking, watched keys),
-    // raw button presses only while armed: an idle process is not woken by the user's typing.
+    // Raw key events only while keys are watched, raw button presses only while armed: an idle
+    // process is not woken by the user's typing. A grabbed hotkey needs neither: its grab
+    // delivers the key's release as a core event.
     void updateSelection() {
         if (!m_xinput) {
             return;
         }
         uint32_t mask = 0;
-        if (!m_watched.isEmpty() || !m_grabs.isEmpty()) {
+        if (!m_watched.isEmpty()) {
             mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
         }
         if (m_buttons) {
