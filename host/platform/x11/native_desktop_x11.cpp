@@ -4,9 +4,9 @@
 
 #include "host/platform/native_desktop.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
-#include <QScreen>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -452,16 +452,8 @@ private:
                 if (raw->detail < 1 || (raw->detail >= 4 && raw->detail <= 7)) {
                     return;
                 }
-                Reply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(
-                    m_connection, xcb_query_pointer(m_connection, m_root), nullptr)};
-                scheduleDrain();
-                if (!pointer) {
-                    return;
-                }
-                const QScreen* screen = QGuiApplication::primaryScreen();
-                const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-                Q_EMIT buttonPressed(
-                    QPoint(qRound(pointer->root_x / ratio), qRound(pointer->root_y / ratio)));
+                // The toolkit maps the pointer with the scale of the screen it is on.
+                Q_EMIT buttonPressed(QCursor::pos());
             }
         } else if (m_clipboard && type == m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
             ++m_clipboardRevision;
