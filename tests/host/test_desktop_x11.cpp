@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +22,8 @@ namespace lumo::test {
 // One key by its keysym name, through XTest directly (fake_key.cpp): xdotool also presses the left
 // Windows key when asked for the right one.
 bool fakeKey(const char* keysym, bool down);
+// Swaps the keysyms of the two keys that produce first and second; swapping again restores them.
+bool swapKeys(const char* first, const char* second);
 } // namespace lumo::test
 
 namespace {
@@ -121,6 +124,19 @@ private Q_SLOTS:
         QCOMPARE(count(u"quick"_s), 3);
         xdo({u"key"_s, u"ctrl+shift+q"_s});
         QTRY_COMPARE(count(u"quick"_s), 4);
+    }
+
+    void hotkeyFollowsItsKeyToAnotherKeyCode() {
+        QCOMPARE(call(u"setHotkeys"_s, kCtrlShiftQ).kind, Reply::Success);
+        QVERIFY(lumo::test::swapKeys("q", "w"));
+        const auto restore = qScopeGuard([] { lumo::test::swapKeys("q", "w"); });
+        lumo::test::pump(200);
+        xdo({u"key"_s, u"ctrl+shift+q"_s});
+        QTRY_COMPARE(count(u"quick"_s), 1);
+        // The code Q had before is W's now: not ours.
+        xdo({u"key"_s, u"ctrl+shift+w"_s});
+        lumo::test::pump(200);
+        QCOMPARE(count(u"quick"_s), 1);
     }
 
     void conflictRestoresTheEarlierSet() {

@@ -162,47 +162,22 @@ public:
     bool grabHotkey(int id, int virtualKey, int modifiers) override {
         ungrabHotkey(id);
         Grab grab;
+        grab.virtualKey = virtualKey;
         grab.modifiers = xModifiers(modifiers);
-        grab.keycodes = keycodesOf(virtualKey);
-        if (grab.keycodes.isEmpty()) {
+        if (!grabKeys(grab)) {
             return false;
         }
-        std::vector<xcb_void_cookie_t> cookies;
-        for (xcb_keycode_t code : grab.keycodes) {
-            for (uint16_t extra : lockVariants()) {
-                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root,
-                                                       uint16_t(grab.modifiers | extra), code,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            }
-        }
-        bool ok = true;
-        for (auto cookie : cookies) {
-            // Another client's grab of the same combination answers BadAccess.
-            if (Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)}) {
-                ok = false;
-            }
-        }
         m_grabs.insert(id, grab);
-        if (!ok) {
-            ungrabHotkey(id);
-        }
-        scheduleDrain();
-        return ok;
+        return true;
     }
 
     void ungrabHotkey(int id) override {
-        const auto it = m_grabs.constFind(id);
-        if (it == m_grabs.constEnd()) {
+        const auto it = m_grabs.find(id);
+        if (it == m_grabs.end()) {
             return;
         }
-        for (xcb_keycode_t code : it->keycodes) {
-            for (uint16_t extra : lockVariants()) {
-                // Ungrabbing a combination this client does not hold is a no-op in X.
-                xcb_ungrab_key(m_connection, code, m_root, uint16_t(it->modifiers | extra));
-            }
-        }
+        ungrabKeys(*it);
         m_grabs.erase(it);
-        xcb_flush(m_connection);
     }
 
     void watchKeys(const QList<int>& virtualKeys) override {
@@ -255,9 +230,68 @@ public:
 
 private:
     struct Grab {
-        QList<xcb_keycode_t> keycodes;
+        int virtualKey = 0;
         uint16_t modifiers = 0;
+        QList<xcb_keycode_t> keycodes; // empty while the key has no code or the grab failed
     };
+
+    // Grabs the key's current codes with every lock variant; all or nothing.
+    bool grabKeys(Grab& grab) {
+        grab.keycodes = keycodesOf(grab.virtualKey);
+        if (grab.keycodes.isEmpty()) {
+            return false;
+        }
+        std::vector<xcb_void_cookie_t> cookies;
+        for (xcb_keycode_t code : grab.keycodes) {
+            for (uint16_t extra : lockVariants()) {
+                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root,
+                                                       uint16_t(grab.modifiers | extra), code,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+        bool ok = true;
+        for (auto cookie : cookies) {
+            // Another client's grab of the same combination answers BadAccess.
+            if (Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)}) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            ungrabKeys(grab);
+        }
+        scheduleDrain();
+        return ok;
+    }
+
+    void ungrabKeys(Grab& grab) {
+        for (xcb_keycode_t code : std::as_const(grab.keycodes)) {
+            for (uint16_t extra : lockVariants()) {
+                // Ungrabbing a combination this client does not hold is a no-op in X.
+                xcb_ungrab_key(m_connection, code, m_root, uint16_t(grab.modifiers | extra));
+            }
+        }
+        grab.keycodes.clear();
+        xcb_flush(m_connection);
+    }
+
+    // The keyboard or modifier mapping changed: key codes and the NumLock bit may be different
+    // now, and with them the watched codes and every grab. A hotkey whose key cannot be grabbed
+    // under the new mapping stays registered and is grabbed again after a later change.
+    void mappingChanged(xcb_mapping_notify_event_t* event) {
+        if (event->request != XCB_MAPPING_KEYBOARD && event->request != XCB_MAPPING_MODIFIER) {
+            return;
+        }
+        for (Grab& grab : m_grabs) {
+            ungrabKeys(grab); // under the old codes and lock variants
+        }
+        xcb_refresh_keyboard_mapping(m_symbols, event);
+        m_numLockMask = findNumLockMask();
+        mapWatchedKeys();
+        updateSelection();
+        for (Grab& grab : m_grabs) {
+            grabKeys(grab);
+        }
+    }
 
     static uint16_t xModifiers(int modifiers) {
         uint16_t mask = 0;
@@ -422,9 +456,11 @@ private:
         }
     }
 
-    void handle(const xcb_generic_event_t* event) {
+    void handle(xcb_generic_event_t* event) {
         const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
+        if (type == XCB_MAPPING_NOTIFY) {
+            mappingChanged(reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        } else if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
             keyPressed(press->detail, press->state);
         } else if (type == XCB_KEY_RELEASE) {
