@@ -40,7 +40,6 @@ public:
     // without activating.
     void showAt(QPoint topLeft);
     void hideCard();
-    int hoveredRow() const { return m_hovered; }
 
 Q_SIGNALS:
     // The left button went up over a row.

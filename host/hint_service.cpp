@@ -32,11 +32,6 @@ int modifierKeyOf(const QString& name) {
     return 0; // "" (or anything else) switches the hint off
 }
 
-bool validDismissal(int key, int modifiers) {
-    return (key == 0 && modifiers == 0) ||
-           (key >= 1 && key <= 255 && modifiers >= 1 && modifiers <= 15);
-}
-
 } // namespace
 
 HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
@@ -46,14 +41,9 @@ HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
     , m_integrationTest(integrationTest) {
     using Responder = DesktopChannel::Responder;
     m_timer.setInterval(kTickMillis);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-        tick();
-        keepTicking();
-    });
-    QObject::connect(&m_desktop, &platform::NativeDesktop::keysChanged, this, [this] {
-        tick();
-        keepTicking();
-    });
+    QObject::connect(&m_timer, &QTimer::timeout, this, &HintService::tickAndKeepTicking);
+    QObject::connect(&m_desktop, &platform::NativeDesktop::keysChanged, this,
+                     &HintService::tickAndKeepTicking);
 
     channel.addMethod(
         channel::method::kSetHint, [this](const QVariant& argument, Responder respond) {
@@ -71,7 +61,7 @@ HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
                 respond(HostChannel::invalidArgs(u"Invalid hint settings"_s));
                 return;
             }
-            if (!validDismissal(disableKey.toInt(), disableModifiers.toInt())) {
+            if (!arg::isShortcut(disableKey.toInt(), disableModifiers.toInt())) {
                 respond(HostChannel::invalidArgs(u"Invalid hint dismissal shortcut"_s));
                 return;
             }
@@ -125,7 +115,6 @@ bool HintService::visible() const {
 void HintService::configure(int modifierKey, int disableKey, int disableModifiers,
                             QList<HintEntry> entries) {
     m_configured = true;
-    m_visible = false;
     if (m_overlay) {
         m_overlay->hideCard();
     }
@@ -133,15 +122,16 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
     m_disableKey = disableKey;
     m_disableModifiers = disableModifiers;
     m_suppressed = false;
-    m_entries = std::move(entries);
-    if (!m_entries.isEmpty() && m_modifierKey != 0) {
+    // The window exists once there is something to show; from then on it holds the entries.
+    if (!entries.isEmpty() && m_modifierKey != 0) {
         if (!m_overlay) {
             m_overlay = std::make_unique<HintOverlay>();
             m_overlay->winId(); // the native window exists from now on, hidden
             m_desktop.setWindowClass(*m_overlay, QByteArrayLiteral("lumoC.ShortcutHint"));
             QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this, [this](int row) {
                 hideUntilRelease();
-                const QString id = row < m_entries.size() ? m_entries[row].id : QString();
+                const QList<HintEntry>& rows = m_overlay->entries();
+                const QString id = row < rows.size() ? rows[row].id : QString();
                 if (!id.isEmpty()) {
                     m_channel.sendEvent(channel::event::kHintAction, id);
                 }
@@ -149,7 +139,7 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
         }
     }
     if (m_overlay) {
-        m_overlay->setContent(m_entries, m_modifierKey);
+        m_overlay->setContent(std::move(entries), m_modifierKey);
     }
 
     QList<int> watched;
@@ -168,36 +158,45 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
             watched << kVkLeftWin << kVkRightWin;
     }
     m_desktop.watchKeys(watched);
-    keepTicking();
+    keepTicking(m_desktop.keyState());
 }
 
-bool HintService::modifierPressed() {
+// Every key asked about here is one configure watches.
+bool HintService::modifierPressed(const platform::KeyState& keys) const {
     if (m_testOverride) {
         return m_testValue;
     }
-    return m_desktop.isKeyDown(m_modifierKey);
+    return keys.isDown(m_modifierKey);
 }
 
-bool HintService::dismissalDown() {
-    if (m_disableKey < 1 || !m_desktop.isKeyDown(m_disableKey)) {
+bool HintService::dismissalDown(const platform::KeyState& keys) const {
+    if (m_disableKey < 1 || !keys.isDown(m_disableKey)) {
         return false;
     }
     const int bits = m_disableModifiers;
-    return (!(bits & channel::kModifierAlt) || m_desktop.isKeyDown(kVkAlt)) &&
-           (!(bits & channel::kModifierControl) || m_desktop.isKeyDown(kVkControl)) &&
-           (!(bits & channel::kModifierShift) || m_desktop.isKeyDown(kVkShift)) &&
-           (!(bits & channel::kModifierWin) || m_desktop.isKeyDown(kVkLeftWin) ||
-            m_desktop.isKeyDown(kVkRightWin));
+    return (!(bits & channel::kModifierAlt) || keys.isDown(kVkAlt)) &&
+           (!(bits & channel::kModifierControl) || keys.isDown(kVkControl)) &&
+           (!(bits & channel::kModifierShift) || keys.isDown(kVkShift)) &&
+           (!(bits & channel::kModifierWin) || keys.isDown(kVkLeftWin) || keys.isDown(kVkRightWin));
+}
+
+void HintService::tickAndKeepTicking() {
+    const platform::KeyState keys = m_desktop.keyState();
+    tick(keys);
+    keepTicking(keys);
 }
 
 void HintService::tick() {
+    tick(m_desktop.keyState());
+}
+
+void HintService::tick(const platform::KeyState& keys) {
     if (!m_configured) {
         return;
     }
-    const bool dismissal = dismissalDown();
+    const bool dismissal = dismissalDown(keys);
     if (dismissal && !m_dismissalHeld) {
         m_dismissalHeld = true;
-        m_visible = false;
         if (m_overlay) {
             m_overlay->hideCard();
         }
@@ -208,8 +207,8 @@ void HintService::tick() {
     m_dismissalHeld = dismissal;
 
     bool desired = false;
-    if (m_modifierKey != 0 && !m_entries.isEmpty()) {
-        if (modifierPressed()) {
+    if (m_modifierKey != 0 && m_overlay && !m_overlay->entries().isEmpty()) {
+        if (modifierPressed(keys)) {
             if (m_suppressed) {
                 return;
             }
@@ -220,37 +219,31 @@ void HintService::tick() {
     } else {
         m_suppressed = false;
     }
-    if (desired == m_visible) {
+    if (desired == visible()) {
         return;
     }
-    m_visible = desired;
     if (!desired) {
-        if (m_overlay) {
-            m_overlay->hideCard();
-        }
+        m_overlay->hideCard();
         return;
     }
-    if (m_overlay) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect work = screen ? screen->availableGeometry() : QRect();
-        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-        const int margin = qRound(HintOverlay::kMargin / ratio);
-        m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
-    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const int margin = qRound(HintOverlay::kMargin / ratio);
+    m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
 }
 
 void HintService::hideUntilRelease() {
-    m_visible = false;
     if (m_overlay) {
         m_overlay->hideCard();
     }
     m_suppressed = true;
     // Without a watched key down no tick would come to see the release: see it now.
-    keepTicking();
+    keepTicking(m_desktop.keyState());
 }
 
-void HintService::keepTicking() {
-    if (m_desktop.anyWatchedKeyDown()) {
+void HintService::keepTicking(const platform::KeyState& keys) {
+    if (keys.anyWatchedDown()) {
         if (!m_timer.isActive()) {
             m_timer.start();
         }
@@ -258,7 +251,7 @@ void HintService::keepTicking() {
     }
     m_timer.stop();
     if (m_suppressed && !m_testOverride) {
-        tick();
+        tick(keys);
     }
 }
 

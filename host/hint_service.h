@@ -12,8 +12,9 @@ namespace lumo {
 
 class HostChannel;
 namespace platform {
+class KeyState;
 class NativeDesktop;
-}
+} // namespace platform
 
 // The shortcut hint: "setHint", "hintVisible", "hintTestModifier", the hint tick, the overlay and
 // its events ("hintAction", "disableHint").
@@ -39,9 +40,12 @@ public:
 
 private:
     void configure(int modifierKey, int disableKey, int disableModifiers, QList<HintEntry> entries);
-    bool modifierPressed();
-    bool dismissalDown();
-    void keepTicking();
+    // A tick and whether the next one is needed, on one reading of the keys.
+    void tickAndKeepTicking();
+    void tick(const platform::KeyState& keys);
+    bool modifierPressed(const platform::KeyState& keys) const;
+    bool dismissalDown(const platform::KeyState& keys) const;
+    void keepTicking(const platform::KeyState& keys);
 
     HostChannel& m_channel;
     platform::NativeDesktop& m_desktop;
@@ -49,12 +53,10 @@ private:
 
     bool m_configured = false; // "setHint" was called at least once
     std::unique_ptr<HintOverlay> m_overlay;
-    QList<HintEntry> m_entries;
     int m_modifierKey = 0;
     int m_disableKey = 0;
     int m_disableModifiers = 0;
     bool m_dismissalHeld = false;
-    bool m_visible = false;
     bool m_suppressed = false;
     bool m_testOverride = false;
     bool m_testValue = false;

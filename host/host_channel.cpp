@@ -45,6 +45,10 @@ bool isList(const QVariant& value) {
 bool isMap(const QVariant& value) {
     return value.typeId() == QMetaType::QVariantMap;
 }
+bool isShortcut(int key, int modifiers) {
+    return (key == 0 && modifiers == 0) ||
+           (key >= 1 && key <= 255 && modifiers >= 1 && modifiers <= 15);
+}
 } // namespace arg
 
 } // namespace lumo

@@ -43,6 +43,9 @@ bool isString(const QVariant& value);
 bool isBytes(const QVariant& value);
 bool isList(const QVariant& value);
 bool isMap(const QVariant& value);
+// A shortcut as the channel gives it: a virtual-key code 1-255 with a modifier set 1-15, or 0
+// and 0 for none.
+bool isShortcut(int key, int modifiers);
 } // namespace arg
 
 } // namespace lumo

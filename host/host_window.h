@@ -18,7 +18,6 @@ public:
     HostWindow();
     ~HostWindow() override;
 
-    bool closeHandling() const { return m_closeHandling; }
     // On for the rest of the process's life: closing is refused and reported instead.
     void enableCloseHandling() { m_closeHandling = true; }
 

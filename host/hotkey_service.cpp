@@ -24,11 +24,6 @@ int readInt(const QVariantMap& map, QLatin1StringView key) {
     return arg::isInt32(value) ? value.toInt() : -1;
 }
 
-bool validSlot(const HotkeyService::Slot& slot) {
-    return (slot.key == 0 && slot.modifiers == 0) ||
-           (slot.key >= 1 && slot.key <= 255 && slot.modifiers >= 1 && slot.modifiers <= 15);
-}
-
 } // namespace
 
 HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desktop,
@@ -48,7 +43,7 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
                           for (int i = 0; i < kSlots; ++i) {
                               wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
                                            readInt(map, channel::kHotkeyKeys[i][1])};
-                              if (!validSlot(wanted[i])) {
+                              if (!arg::isShortcut(wanted[i].key, wanted[i].modifiers)) {
                                   respond(HostChannel::invalidArgs(u"Invalid hotkey"_s));
                                   return;
                               }
@@ -62,14 +57,11 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
                           ungrabAll();
                           if (grab(wanted)) {
                               m_registered = wanted;
-                              m_hasRegistered = true;
                               respond(ChannelReply::success());
                               return;
                           }
                           ungrabAll();
-                          if (m_hasRegistered) {
-                              grab(m_registered);
-                          }
+                          grab(m_registered); // all empty before the first success
                           respond(ChannelReply::error(channel::error::kHotkeyConflict,
                                                       u"快捷键已被其他程序占用，请更换组合"_s));
                       });

@@ -30,9 +30,6 @@ public:
     HotkeyService(HostChannel& channel, platform::NativeDesktop& desktop, HintService& hint);
     ~HotkeyService();
 
-    // The set of the last successful "setHotkeys" (all empty before).
-    const Set& registered() const { return m_registered; }
-
 private:
     void ungrabAll();
     bool grab(const Set& set);
@@ -40,8 +37,7 @@ private:
     HostChannel& m_channel;
     platform::NativeDesktop& m_desktop;
     HintService& m_hint;
-    Set m_registered{};
-    bool m_hasRegistered = false;
+    Set m_registered{}; // the set of the last successful "setHotkeys" (all empty before)
 };
 
 } // namespace lumo

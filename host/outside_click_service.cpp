@@ -23,18 +23,14 @@ OutsideClickService::OutsideClickService(HostChannel& channel, platform::NativeD
                               return;
                           }
                           if (!argument.toBool()) {
-                              if (m_target == &m_window) {
-                                  remove();
-                              }
+                              remove();
                               respond(ChannelReply::success());
                               return;
                           }
-                          m_target = &m_window;
                           m_reported = false;
-                          if (!m_installed) {
-                              m_installed = m_desktop.watchButtonPresses(true);
-                              if (!m_installed) {
-                                  m_target = nullptr;
+                          if (!m_armed) {
+                              m_armed = m_desktop.watchButtonPresses(true);
+                              if (!m_armed) {
                                   respond(ChannelReply::error(channel::error::kMouseHookUnavailable,
                                                               u"Cannot monitor outside clicks"_s));
                                   return;
@@ -51,20 +47,19 @@ OutsideClickService::~OutsideClickService() {
 }
 
 void OutsideClickService::remove() {
-    if (m_installed) {
+    if (m_armed) {
         m_desktop.watchButtonPresses(false);
-        m_installed = false;
+        m_armed = false;
     }
-    m_target = nullptr;
     m_reported = false;
 }
 
 void OutsideClickService::pressed(QPoint position) {
-    if (!m_target || m_reported || !m_target->isVisible()) {
+    if (!m_armed || m_reported || !m_window.isVisible()) {
         return;
     }
     // The client area in screen coordinates; the frame counts as outside.
-    const QRect client(m_target->mapToGlobal(QPoint(0, 0)), m_target->size());
+    const QRect client(m_window.mapToGlobal(QPoint(0, 0)), m_window.size());
     if (!client.contains(position)) {
         m_reported = true;
         m_channel.sendEvent(channel::event::kQuickOutsideClick);

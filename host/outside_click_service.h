@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QWidget;
 
@@ -26,8 +25,7 @@ private:
     HostChannel& m_channel;
     platform::NativeDesktop& m_desktop;
     QWidget& m_window;
-    bool m_installed = false;
-    QPointer<QWidget> m_target;
+    bool m_armed = false; // the button watch is on
     bool m_reported = false;
 };
 

@@ -40,8 +40,7 @@ std::optional<QImage> RegionCapture::grabScreens(QRect* virtualGeometry) {
 RegionCapture::RegionCapture(QImage frozen, QRect geometry)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint)
-    , m_frozen(std::move(frozen))
-    , m_geometry(geometry) {
+    , m_frozen(std::move(frozen)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setCursor(Qt::CrossCursor);
     setMouseTracking(true);
@@ -132,8 +131,6 @@ void RegionCapture::finish(bool accepted) {
         const QRect physical(qRound(logical.x() * ratio), qRound(logical.y() * ratio),
                              qRound(logical.width() * ratio), qRound(logical.height() * ratio));
         Q_EMIT captured(m_frozen.copy(physical.intersected(m_frozen.rect())));
-    } else {
-        Q_EMIT cancelled();
     }
     close();
 }

@@ -23,7 +23,6 @@ public:
 Q_SIGNALS:
     // The chosen part of the frozen picture, in physical pixels.
     void captured(const QImage& region);
-    void cancelled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,7 +36,6 @@ private:
     void finish(bool accepted);
 
     QImage m_frozen;
-    QRect m_geometry;
     bool m_dragging = false;
     QPoint m_from;
     QPoint m_to;

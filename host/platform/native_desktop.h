@@ -13,14 +13,28 @@ class QWidget;
 
 namespace lumo::platform {
 
+// The state of the watched keys at one moment (NativeDesktop::keyState); a key that is not
+// watched reads as up.
+class KeyState {
+public:
+    KeyState() = default;
+    // down: the watched virtual-key codes that are down.
+    explicit KeyState(QList<int> down)
+        : m_down(std::move(down)) {}
+
+    bool isDown(int virtualKey) const { return m_down.contains(virtualKey); }
+    // True while any watched key is down.
+    bool anyWatchedDown() const { return !m_down.isEmpty(); }
+
+private:
+    QList<int> m_down;
+};
+
 class NativeDesktop : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~NativeDesktop() override = default;
-
-    // False when the platform offers none of this (the null implementation).
-    virtual bool available() const = 0;
 
     // Global hotkeys. grabHotkey fails when the key has no mapping or another program holds the
     // combination; a failed grab leaves nothing grabbed under that id.
@@ -29,11 +43,9 @@ public:
 
     // Key state of the keys passed to watchKeys (virtual-key codes; 0x10-0x12 and 0x5B-0x5C count
     // either side unless a left/right code 0xA0-0xA5 is asked for). keysChanged is emitted when
-    // one of them goes down or up.
+    // one of them goes down or up; keyState reads all of them at once.
     virtual void watchKeys(const QList<int>& virtualKeys) = 0;
-    virtual bool isKeyDown(int virtualKey) = 0;
-    // True while any watched key is down.
-    virtual bool anyWatchedKeyDown() = 0;
+    virtual KeyState keyState() = 0;
 
     // Mouse button presses anywhere on the screen (buttons 1-3 and the side buttons), reported with
     // the pointer's position in logical screen coordinates. False when they cannot be watched.

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +22,8 @@ namespace lumo::test {
 // One key by its keysym name, through XTest directly (fake_key.cpp): xdotool also presses the left
 // Windows key when asked for the right one.
 bool fakeKey(const char* keysym, bool down);
+// Swaps the keysyms of the two keys that produce first and second; swapping again restores them.
+bool swapKeys(const char* first, const char* second);
 } // namespace lumo::test
 
 namespace {
@@ -111,6 +114,29 @@ private Q_SLOTS:
         xdo({u"key"_s, u"q"_s});
         lumo::test::pump(200);
         QCOMPARE(count(u"quick"_s), 2);
+        // The modifiers let go first while the key repeats: its release still ends the press.
+        xdo({u"keydown"_s, u"ctrl+shift+q"_s});
+        lumo::test::pump(1200);
+        xdo({u"keyup"_s, u"shift"_s, u"ctrl"_s});
+        lumo::test::pump(300);
+        xdo({u"keyup"_s, u"q"_s});
+        lumo::test::pump(200);
+        QCOMPARE(count(u"quick"_s), 3);
+        xdo({u"key"_s, u"ctrl+shift+q"_s});
+        QTRY_COMPARE(count(u"quick"_s), 4);
+    }
+
+    void hotkeyFollowsItsKeyToAnotherKeyCode() {
+        QCOMPARE(call(u"setHotkeys"_s, kCtrlShiftQ).kind, Reply::Success);
+        QVERIFY(lumo::test::swapKeys("q", "w"));
+        const auto restore = qScopeGuard([] { lumo::test::swapKeys("q", "w"); });
+        lumo::test::pump(200);
+        xdo({u"key"_s, u"ctrl+shift+q"_s});
+        QTRY_COMPARE(count(u"quick"_s), 1);
+        // The code Q had before is W's now: not ours.
+        xdo({u"key"_s, u"ctrl+shift+w"_s});
+        lumo::test::pump(200);
+        QCOMPARE(count(u"quick"_s), 1);
     }
 
     void conflictRestoresTheEarlierSet() {

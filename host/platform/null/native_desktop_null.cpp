@@ -7,12 +7,10 @@ namespace {
 // request that needs one fails, and the counter stays at 0.
 class NullDesktop final : public NativeDesktop {
 public:
-    bool available() const override { return false; }
     bool grabHotkey(int, int, int) override { return false; }
     void ungrabHotkey(int) override {}
     void watchKeys(const QList<int>&) override {}
-    bool isKeyDown(int) override { return false; }
-    bool anyWatchedKeyDown() override { return false; }
+    KeyState keyState() override { return {}; }
     bool watchButtonPresses(bool on) override { return !on; }
     qint64 clipboardRevision() override { return 0; }
     void setWindowClass(QWidget&, const QByteArray&) override {}

@@ -4,9 +4,9 @@
 
 #include "host/platform/native_desktop.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHash>
-#include <QScreen>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -159,84 +159,48 @@ public:
         xcb_disconnect(m_connection);
     }
 
-    bool available() const override { return true; }
-
     bool grabHotkey(int id, int virtualKey, int modifiers) override {
         ungrabHotkey(id);
         Grab grab;
+        grab.virtualKey = virtualKey;
         grab.modifiers = xModifiers(modifiers);
-        grab.keycodes = keycodesOf(virtualKey);
-        if (grab.keycodes.isEmpty()) {
+        if (!grabKeys(grab)) {
             return false;
         }
-        std::vector<xcb_void_cookie_t> cookies;
-        for (xcb_keycode_t code : grab.keycodes) {
-            for (uint16_t extra : lockVariants()) {
-                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root,
-                                                       uint16_t(grab.modifiers | extra), code,
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            }
-        }
-        bool ok = true;
-        for (auto cookie : cookies) {
-            // Another client's grab of the same combination answers BadAccess.
-            if (Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)}) {
-                ok = false;
-            }
-        }
         m_grabs.insert(id, grab);
-        if (!ok) {
-            ungrabHotkey(id);
-        }
-        updateSelection();
-        scheduleDrain();
-        return ok;
+        return true;
     }
 
     void ungrabHotkey(int id) override {
-        const auto it = m_grabs.constFind(id);
-        if (it == m_grabs.constEnd()) {
+        const auto it = m_grabs.find(id);
+        if (it == m_grabs.end()) {
             return;
         }
-        for (xcb_keycode_t code : it->keycodes) {
-            for (uint16_t extra : lockVariants()) {
-                // Ungrabbing a combination this client does not hold is a no-op in X.
-                xcb_ungrab_key(m_connection, code, m_root, uint16_t(it->modifiers | extra));
-            }
-        }
+        ungrabKeys(*it);
         m_grabs.erase(it);
-        xcb_flush(m_connection);
-        updateSelection();
     }
 
     void watchKeys(const QList<int>& virtualKeys) override {
-        m_watched.clear();
-        for (int vk : virtualKeys) {
-            for (xcb_keycode_t code : keycodesOf(vk)) {
-                m_watched.insert(code);
-            }
-        }
+        m_watchedKeys = virtualKeys;
+        mapWatchedKeys();
         updateSelection();
     }
 
-    bool isKeyDown(int virtualKey) override {
-        const auto keys = keymap();
-        for (xcb_keycode_t code : keycodesOf(virtualKey)) {
-            if (keys[code / 8] & (1 << (code % 8))) {
-                return true;
+    KeyState keyState() override {
+        if (m_watched.isEmpty()) {
+            return {};
+        }
+        const auto keys = keymap(); // the one round trip
+        QList<int> down;
+        for (auto it = m_watchedCodes.constBegin(); it != m_watchedCodes.constEnd(); ++it) {
+            const bool isDown = std::any_of(it->begin(), it->end(), [&keys](xcb_keycode_t code) {
+                return keys[code / 8] & (1 << (code % 8));
+            });
+            if (isDown) {
+                down.append(it.key());
             }
         }
-        return false;
-    }
-
-    bool anyWatchedKeyDown() override {
-        const auto keys = keymap();
-        for (xcb_keycode_t code : m_watched) {
-            if (keys[code / 8] & (1 << (code % 8))) {
-                return true;
-            }
-        }
-        return false;
+        return KeyState(std::move(down));
     }
 
     bool watchButtonPresses(bool on) override {
@@ -266,9 +230,68 @@ public:
 
 private:
     struct Grab {
-        QList<xcb_keycode_t> keycodes;
+        int virtualKey = 0;
         uint16_t modifiers = 0;
+        QList<xcb_keycode_t> keycodes; // empty while the key has no code or the grab failed
     };
+
+    // Grabs the key's current codes with every lock variant; all or nothing.
+    bool grabKeys(Grab& grab) {
+        grab.keycodes = keycodesOf(grab.virtualKey);
+        if (grab.keycodes.isEmpty()) {
+            return false;
+        }
+        std::vector<xcb_void_cookie_t> cookies;
+        for (xcb_keycode_t code : grab.keycodes) {
+            for (uint16_t extra : lockVariants()) {
+                cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root,
+                                                       uint16_t(grab.modifiers | extra), code,
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            }
+        }
+        bool ok = true;
+        for (auto cookie : cookies) {
+            // Another client's grab of the same combination answers BadAccess.
+            if (Reply<xcb_generic_error_t> error{xcb_request_check(m_connection, cookie)}) {
+                ok = false;
+            }
+        }
+        if (!ok) {
+            ungrabKeys(grab);
+        }
+        scheduleDrain();
+        return ok;
+    }
+
+    void ungrabKeys(Grab& grab) {
+        for (xcb_keycode_t code : std::as_const(grab.keycodes)) {
+            for (uint16_t extra : lockVariants()) {
+                // Ungrabbing a combination this client does not hold is a no-op in X.
+                xcb_ungrab_key(m_connection, code, m_root, uint16_t(grab.modifiers | extra));
+            }
+        }
+        grab.keycodes.clear();
+        xcb_flush(m_connection);
+    }
+
+    // The keyboard or modifier mapping changed: key codes and the NumLock bit may be different
+    // now, and with them the watched codes and every grab. A hotkey whose key cannot be grabbed
+    // under the new mapping stays registered and is grabbed again after a later change.
+    void mappingChanged(xcb_mapping_notify_event_t* event) {
+        if (event->request != XCB_MAPPING_KEYBOARD && event->request != XCB_MAPPING_MODIFIER) {
+            return;
+        }
+        for (Grab& grab : m_grabs) {
+            ungrabKeys(grab); // under the old codes and lock variants
+        }
+        xcb_refresh_keyboard_mapping(m_symbols, event);
+        m_numLockMask = findNumLockMask();
+        mapWatchedKeys();
+        updateSelection();
+        for (Grab& grab : m_grabs) {
+            grabKeys(grab);
+        }
+    }
 
     static uint16_t xModifiers(int modifiers) {
         uint16_t mask = 0;
@@ -362,14 +385,15 @@ private:
         m_clipboard = true;
     }
 
-    // Raw key events only while something needs them (grabs for repeat tracking, watched keys),
-    // raw button presses only while armed: an idle process is not woken by the user's typing.
+    // Raw key events only while keys are watched, raw button presses only while armed: an idle
+    // process is not woken by the user's typing. A grabbed hotkey needs neither: its grab
+    // delivers the key's release as a core event.
     void updateSelection() {
         if (!m_xinput) {
             return;
         }
         uint32_t mask = 0;
-        if (!m_watched.isEmpty() || !m_grabs.isEmpty()) {
+        if (!m_watched.isEmpty()) {
             mask |= XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE;
         }
         if (m_buttons) {
@@ -385,6 +409,19 @@ private:
         xcb_input_xi_select_events(m_connection, m_root, 1, &selection.head);
         xcb_flush(m_connection);
         m_selectedMask = mask;
+    }
+
+    // The key codes of the watched keys, after watchKeys and when the keyboard mapping changes.
+    void mapWatchedKeys() {
+        m_watched.clear();
+        m_watchedCodes.clear();
+        for (int vk : std::as_const(m_watchedKeys)) {
+            const QList<xcb_keycode_t> codes = keycodesOf(vk);
+            for (xcb_keycode_t code : codes) {
+                m_watched.insert(code);
+            }
+            m_watchedCodes.insert(vk, codes);
+        }
     }
 
     std::array<uint8_t, 32> keymap() {
@@ -419,9 +456,11 @@ private:
         }
     }
 
-    void handle(const xcb_generic_event_t* event) {
+    void handle(xcb_generic_event_t* event) {
         const uint8_t type = event->response_type & 0x7f;
-        if (type == XCB_KEY_PRESS) {
+        if (type == XCB_MAPPING_NOTIFY) {
+            mappingChanged(reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        } else if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
             keyPressed(press->detail, press->state);
         } else if (type == XCB_KEY_RELEASE) {
@@ -449,16 +488,8 @@ private:
                 if (raw->detail < 1 || (raw->detail >= 4 && raw->detail <= 7)) {
                     return;
                 }
-                Reply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(
-                    m_connection, xcb_query_pointer(m_connection, m_root), nullptr)};
-                scheduleDrain();
-                if (!pointer) {
-                    return;
-                }
-                const QScreen* screen = QGuiApplication::primaryScreen();
-                const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-                Q_EMIT buttonPressed(
-                    QPoint(qRound(pointer->root_x / ratio), qRound(pointer->root_y / ratio)));
+                // The toolkit maps the pointer with the scale of the screen it is on.
+                Q_EMIT buttonPressed(QCursor::pos());
             }
         } else if (m_clipboard && type == m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
             ++m_clipboardRevision;
@@ -504,7 +535,9 @@ private:
     qint64 m_clipboardRevision = 0;
     QHash<int, Grab> m_grabs;
     QSet<xcb_keycode_t> m_held;
-    QSet<xcb_keycode_t> m_watched;
+    QList<int> m_watchedKeys;                        // as given to watchKeys
+    QHash<int, QList<xcb_keycode_t>> m_watchedCodes; // each watched key's codes
+    QSet<xcb_keycode_t> m_watched;                   // all of them
 };
 
 } // namespace
