@@ -4,6 +4,7 @@
 #include "app/extensions/builtin_plugins.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
+#include "app/library/clipboard_reader.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/quick_bar_protocol.h"
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 
@@ -205,26 +205,16 @@ Task<std::optional<QByteArray>> LibraryActions::readClipboardImage() {
         auto reading = m_hooks.clipboardImage();
         co_return co_await reading;
     }
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data) {
+    // Read as capture reads it, so that the saved bytes give the same fingerprint as the next
+    // capture of that picture. A picture that cannot be decoded counts as not there yet.
+    ClipboardReader reader(QGuiApplication::clipboard());
+    try {
+        auto reading = reader.read();
+        const ClipboardContent content = co_await reading;
+        co_return content.image;
+    } catch (const FormatError&) {
         co_return std::nullopt;
     }
-    // The owner's own PNG bytes when offered; encoding again costs far more.
-    if (data->hasFormat(u"image/png"_s)) {
-        co_return data->data(u"image/png"_s);
-    }
-    if (!data->hasImage()) {
-        co_return std::nullopt;
-    }
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    if (image.isNull()) {
-        co_return std::nullopt;
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    co_return bytes;
 }
 
 Task<> LibraryActions::startScreenshot(bool translate) {

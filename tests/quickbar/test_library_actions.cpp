@@ -2,16 +2,19 @@
 #include "app/extensions/builtin_plugins.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
+#include "app/library/clipboard_reader.h"
 #include "app/library/library_actions.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 #include "tests/quickbar/quick_bar_test_support.h"
+#include "tests/support/clipboard_owner_process.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,6 +188,37 @@ private Q_SLOTS:
         QCOMPARE(clipCount(), 0);
         QVERIFY(m_events.isEmpty());
         QVERIFY(!m_actions->screenshotRunning());
+    }
+
+    // Without a stand-in the picture is read from the real clipboard the way capture reads it: a
+    // picture offered only as BMP is saved with the bytes the next capture computes, so it is
+    // not saved a second time.
+    void screenshotIsReadFromTheClipboardAsCaptureReadsIt() {
+        enableScreenshot();
+        auto realClipboard = hooks();
+        realClipboard.clipboardImage = nullptr;
+        m_actions = std::make_unique<lumo::LibraryActions>(
+            *m_store, *m_extensions, *m_channel, *m_quick,
+            [this](QString message) { m_notices << message; }, realClipboard);
+        m_actions->setExecutable(lumo::test::lumoExecutable());
+        m_actions->setScreenshotWait(3, std::chrono::milliseconds(10));
+
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        const QString bmp = m_dir->filePath(u"shot.bmp"_s);
+        QVERIFY(picture.save(bmp, "BMP"));
+        lumo::test::ClipboardOwnerProcess owner;
+        QVERIFY(owner.own({u"--format"_s, u"image/bmp"_s, bmp}) >= 0);
+        m_channel->capture = "moves the clipboard counter";
+        lumo::waitFor(m_actions->startScreenshot(false));
+
+        const auto read = lumo::waitFor(lumo::ClipboardReader(QGuiApplication::clipboard()).read());
+        QVERIFY(read.image);
+        const auto clips = lumo::waitFor(m_store->list());
+        QCOMPARE(clips.size(), 1);
+        QCOMPARE(clips.first().id, lumo::ClipStore::fingerprint(u"image"_s, *read.image));
+        QCOMPARE(QImage::fromData(*lumo::waitFor(m_store->imageBytes(clips.first().id))).size(),
+                 QSize(300, 200));
     }
 
     void finishedScreenshotIsSavedOnceAndPinnedAtTheCursor() {
