@@ -2,6 +2,7 @@
 
 #include "app/core/async.h"
 #include "app/library/clipboard_reader.h"
+#include "app/store/clip.h"
 
 #include <QObject>
 #include <QString>
@@ -45,7 +46,7 @@ class ClipboardCapture : public QObject {
     Q_OBJECT
 public:
     // One item may be at most 20 MB: encoded image bytes, or the UTF-8 bytes of a text.
-    static constexpr qsizetype kMaxItemBytes = 20'971'520;
+    static constexpr qsizetype kMaxItemBytes = kMaxClipBytes;
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kPurgeInterval{60'000};
     static constexpr std::chrono::milliseconds kStopCheckInterval{20};

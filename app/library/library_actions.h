@@ -30,7 +30,7 @@ class LibraryActions : public QObject {
 public:
     static constexpr int kScreenshotRounds = 120;
     static constexpr std::chrono::milliseconds kScreenshotPoll{250};
-    static constexpr qsizetype kMaxScreenshotBytes = 20'971'520;
+    static constexpr qsizetype kMaxScreenshotBytes = kMaxClipBytes;
 
     // Short notice at the bottom of the page.
     using Notice = std::function<void(QString message)>;

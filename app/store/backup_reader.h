@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/store/clip.h"
+
 #include <QByteArray>
 
 #include <optional>
@@ -46,7 +48,6 @@ struct BackupContent {
 namespace backup {
 inline constexpr qint64 kMaxFileBytes = 268'435'456;
 inline constexpr qint64 kMaxRawBytes = 134'217'728;
-inline constexpr qint64 kMaxClipBytes = 20'971'520;
 inline constexpr qint64 kMaxNoteBytes = 1'048'576;
 inline constexpr qint64 kMaxEntries = 100'000;
 inline constexpr qint64 kMaxHistory = 50;

@@ -7,6 +7,10 @@
 
 namespace lumo {
 
+// The most content one clip may hold (text as UTF-8, or image bytes): 20 MiB. Capture, screenshots
+// and backup import all refuse more.
+inline constexpr qint64 kMaxClipBytes = 20'971'520;
+
 // One clipboard-history entry as stored in the clips table. The id is the content fingerprint.
 struct Clip {
     QString id;

@@ -90,6 +90,14 @@ QPixmap GlassIcons::pixmap(const QString& name, const QColor& color, int size, q
 }
 
 QIcon GlassIcons::icon(const QString& name, const QColor& color, int size) {
+    // Screens ask again on every state change (the pause button, for one): render each icon once.
+    static QHash<QString, QIcon> cache;
+    const QString key =
+        name + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(size);
+    auto it = cache.find(key);
+    if (it != cache.end()) {
+        return *it;
+    }
     QIcon icon;
     QColor disabled = color;
     disabled.setAlphaF(color.alphaF() * 0.38);
@@ -97,7 +105,7 @@ QIcon GlassIcons::icon(const QString& name, const QColor& color, int size) {
         icon.addPixmap(pixmap(name, color, size, dpr), QIcon::Normal);
         icon.addPixmap(pixmap(name, disabled, size, dpr), QIcon::Disabled);
     }
-    return icon;
+    return *cache.insert(key, icon);
 }
 
 void GlassIcons::paint(QPainter& painter, const QRectF& rect, const QString& name,
