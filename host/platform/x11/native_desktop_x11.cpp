@@ -146,7 +146,6 @@ public:
         , m_symbols(xcb_key_symbols_alloc(connection)) {
         m_numLockMask = findNumLockMask();
         setUpInput();
-        setUpClipboard();
         m_notifier =
             new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &X11Desktop::drain);
@@ -213,6 +212,12 @@ public:
     }
 
     qint64 clipboardRevision() override {
+        // Owner changes are counted from the first question on: a process that never asks (the
+        // quick bar, a pin window) is not woken by every copy.
+        if (!m_clipboardAsked) {
+            m_clipboardAsked = true;
+            setUpClipboard();
+        }
         // A round trip makes sure every owner change the server reported before it is counted.
         Reply<xcb_get_input_focus_reply_t> sync{
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)};
@@ -528,6 +533,7 @@ private:
     bool m_xinput = false;
     uint8_t m_xinputOpcode = 0;
     bool m_clipboard = false;
+    bool m_clipboardAsked = false;
     uint8_t m_xfixesEventBase = 0;
     uint32_t m_selectedMask = 0;
     bool m_buttons = false;
