@@ -10,9 +10,31 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
+namespace {
+
+// A tappable card: the badge, a heading and a status line below it (returned to fill in later).
+std::pair<GlassCard*, QLabel*> statusCard(const QString& icon, const QString& title,
+                                          QWidget* parent) {
+    auto* card = new GlassCard(true, parent);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(18, 16, 18, 16);
+    row->setSpacing(14);
+    row->addWidget(iconBadge(icon, card));
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(roleLabel(title, u"heading"_s, card));
+    auto* status = roleLabel(QString(), u"muted"_s, card);
+    text->addWidget(status);
+    row->addLayout(text, 1);
+    return {card, status};
+}
+
+} // namespace
 
 QString LumoOverview::featureStatus(const ExtensionController& extensions, const QString& id) {
     if (extensions.enabled(id)) {
@@ -80,20 +102,9 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     grid->setSpacing(14);
     int index = 0;
     for (const auto& feature : ExtensionController::definitions()) {
-        auto* card = new GlassCard(true, page);
+        auto [card, status] = statusCard(featureIcon(feature.id), feature.name, page);
         card->setObjectName(u"overviewFeature-"_s + feature.id);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(18, 16, 18, 16);
-        row->setSpacing(14);
-        row->addWidget(iconBadge(featureIcon(feature.id), card));
-        auto* text = new QVBoxLayout;
-        text->setSpacing(2);
-        auto* name = roleLabel(feature.name, u"heading"_s, card);
-        auto* status = roleLabel(QString(), u"muted"_s, card);
         status->setObjectName(u"overviewStatus-"_s + feature.id);
-        text->addWidget(name);
-        text->addWidget(status);
-        row->addLayout(text, 1);
         m_status.insert(feature.id, status);
         connect(card, &GlassCard::tapped, this, [this] { Q_EMIT sectionSelected(u"plugins"_s); });
         grid->addWidget(card, index / 2, index % 2);
@@ -101,19 +112,10 @@ LumoOverview::LumoOverview(ExtensionController& extensions, bool signedIn, QWidg
     }
     layout->addLayout(grid);
 
-    auto* account = new GlassCard(true, page);
+    auto [account, accountStatus] = statusCard(u"person"_s, u"账号"_s, page);
     account->setObjectName(u"overviewAccount"_s);
-    auto* accountRow = new QHBoxLayout(account);
-    accountRow->setContentsMargins(18, 16, 18, 16);
-    accountRow->setSpacing(14);
-    accountRow->addWidget(iconBadge(u"person"_s, account));
-    auto* accountText = new QVBoxLayout;
-    accountText->setSpacing(2);
-    accountText->addWidget(roleLabel(u"账号"_s, u"heading"_s, account));
-    m_account = roleLabel(QString(), u"muted"_s, account);
+    m_account = accountStatus;
     m_account->setObjectName(u"overviewAccountStatus"_s);
-    accountText->addWidget(m_account);
-    accountRow->addLayout(accountText, 1);
     connect(account, &GlassCard::tapped, this, [this] { Q_EMIT sectionSelected(u"account"_s); });
     layout->addWidget(account);
     layout->addStretch(1);
