@@ -197,7 +197,6 @@ void ClipboardCapture::setCapturing(bool value) {
         return;
     }
     m_capturing = value;
-    Q_EMIT capturingChanged(value);
     if (!value && m_changedWhileCapturing) {
         m_changedWhileCapturing = false;
         QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);

@@ -107,7 +107,6 @@ Q_SIGNALS:
     // The page's status line: a problem to show, or empty after a successful capture.
     void statusLineChanged(const QString& text);
     void pausedChanged(bool paused);
-    void capturingChanged(bool capturing);
     // The store accepted a captured item with this id.
     void saved(const QString& id);
 

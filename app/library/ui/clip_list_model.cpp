@@ -35,21 +35,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_clips.size()) {
         return {};
     }
-    const Clip& clip = m_clips[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return clip.text;
-    case IdRole:
-        return clip.id;
-    case KindRole:
-        return clip.kind;
-    case FavoriteRole:
-        return clip.favorite;
-    case UpdatedAtRole:
-        return clip.updatedAt;
-    default:
-        return {};
-    }
+    return role == Qt::DisplayRole ? QVariant(m_clips[index.row()].text) : QVariant();
 }
 
 } // namespace lumo

@@ -11,8 +11,6 @@ namespace lumo {
 class ClipListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, KindRole, FavoriteRole, UpdatedAtRole };
-
     using QAbstractListModel::QAbstractListModel;
 
     // Same length and, position by position, the same id, kind, text, favourite mark, updatedAt

@@ -192,9 +192,6 @@ Task<> LibraryPage::servicesStartup() {
         co_return;
     }
     m_servicesReady = true;
-    if (m_desktopReady) {
-        Q_EMIT startupFinished();
-    }
 }
 
 Task<> LibraryPage::mainStartup() {
@@ -234,9 +231,6 @@ Task<> LibraryPage::mainStartup() {
     }
     if (self && !m_disposed) {
         Q_EMIT stateChanged();
-        if (m_servicesReady) {
-            Q_EMIT startupFinished();
-        }
     }
 }
 
@@ -247,10 +241,6 @@ Task<> LibraryPage::capture(bool manual) {
 
 bool LibraryPage::paused() const {
     return m_capture->paused();
-}
-
-bool LibraryPage::capturing() const {
-    return m_capture->capturing();
 }
 
 Task<> LibraryPage::stopForQuit() {

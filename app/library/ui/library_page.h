@@ -70,7 +70,6 @@ public:
     QList<Clip> shownClips() const;
     const std::optional<QString>& statusLine() const { return m_statusLine; }
     bool paused() const;
-    bool capturing() const;
     bool desktopReady() const { return m_desktopReady; }
     bool disposed() const { return m_disposed; }
     quint64 refreshGeneration() const { return m_generation; }
@@ -105,8 +104,6 @@ Q_SIGNALS:
     void translateRequested(const lumo::Clip& clip);
     void pinRequested(const lumo::Clip& clip);
     void notepadRequested();
-    // Both start-ups have ended (successfully or with a status line).
-    void startupFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
