@@ -115,8 +115,14 @@ Task<> ClipboardCapture::capture(bool manual) {
             co_return;
         }
         if (!content.image && (!content.text || content.text->isEmpty())) {
-            // Not a conclusion: an owner that did not answer in time also reads as empty, and
-            // reading the formats of an unchanged clipboard again transfers nothing.
+            // An owner that did not answer in time also reads as empty, so the next ticks try
+            // again. After a few, the clipboard is taken as empty until it changes: with nobody
+            // owning it, every read costs the toolkit dozens of round trips to the X server.
+            m_emptyReads = m_emptyReadsAt == changesAtRead ? m_emptyReads + 1 : 1;
+            m_emptyReadsAt = changesAtRead;
+            if (m_emptyReads >= kEmptyReadTries) {
+                m_concludedAt = changesAtRead;
+            }
             if (manual) {
                 Q_EMIT message(kNothingToSave);
             }
@@ -197,6 +203,7 @@ void ClipboardCapture::setCapturing(bool value) {
         return;
     }
     m_capturing = value;
+    Q_EMIT capturingChanged(value);
     if (!value && m_changedWhileCapturing) {
         m_changedWhileCapturing = false;
         QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);

@@ -50,6 +50,9 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{1000};
     static constexpr std::chrono::milliseconds kPurgeInterval{60'000};
     static constexpr std::chrono::milliseconds kStopCheckInterval{20};
+    // An empty read is tried on this many ticks after a change; then the clipboard is taken as
+    // empty until it changes again.
+    static constexpr int kEmptyReadTries = 3;
 
     // Links to objects the page owns. Each may be left empty.
     struct Hooks {
@@ -107,6 +110,8 @@ Q_SIGNALS:
     // The page's status line: a problem to show, or empty after a successful capture.
     void statusLineChanged(const QString& text);
     void pausedChanged(bool paused);
+    // A read of the clipboard started (true) or ended (false).
+    void capturingChanged(bool capturing);
     // The store accepted a captured item with this id.
     void saved(const QString& id);
 
@@ -134,6 +139,9 @@ private:
     // conclusion. Equal counts mean the clipboard still holds what that read saw.
     quint64 m_changes = 0;
     std::optional<quint64> m_concludedAt;
+    // Empty reads in a row at the change count m_emptyReadsAt.
+    int m_emptyReads = 0;
+    quint64 m_emptyReadsAt = 0;
     // Another program changed the clipboard while a capture ran: capture again when it ends.
     bool m_changedWhileCapturing = false;
 };

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void copyBackIsNotCapturedAgain();
     void imageWithoutBytesIsNotWritten();
     void idleTicksReadNothing();
+    void emptyClipboardIsNotReadOnEveryTick();
     void otherImageFormatsBecomeStablePng();
     void unreadableImageSetsStatusLine();
     void disabledFeatureCapturesNothing();
@@ -366,6 +368,23 @@ void TestClipboardCapture::idleTicksReadNothing() {
     // A manual capture always reads.
     lumo::waitFor(m_capture->capture(true));
     QVERIFY(m_owner.servedCount() > served);
+}
+
+// Nobody owns the clipboard: after a few empty reads the ticks stop reading, until a copy.
+void TestClipboardCapture::emptyClipboardIsNotReadOnEveryTick() {
+    QGuiApplication::clipboard()->clear();
+    QTest::qWait(200);
+    startCapture();
+    QSignalSpy reads(m_capture, &ClipboardCapture::capturingChanged);
+    const int ticks = ClipboardCapture::kEmptyReadTries + 3;
+    QTest::qWait(int(ClipboardCapture::kPollInterval.count()) * ticks + 500);
+    const auto started = std::count_if(
+        reads.cbegin(), reads.cend(), [](const QList<QVariant>& args) { return args[0].toBool(); });
+    QVERIFY(started > 0);
+    QVERIFY(started <= ClipboardCapture::kEmptyReadTries);
+
+    QVERIFY(own(m_owner, {u"--text"_s, u"after the empty spell"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(u"after the empty spell"_s)), 1, 5000);
 }
 
 void TestClipboardCapture::otherImageFormatsBecomeStablePng() {
