@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -36,9 +37,9 @@ void runEventLoop(int millis) {
     loop.exec();
 }
 
-// Voluntary and involuntary context switches of every thread of a process.
-qint64 switches(qint64 pid) {
-    qint64 total = 0;
+// Voluntary and involuntary context switches of each thread of a process, by thread id.
+QHash<QString, qint64> switches(qint64 pid) {
+    QHash<QString, qint64> byThread;
     const QString tasks = u"/proc/%1/task"_s.arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks + u'/' + task + u"/status"_s);
@@ -48,9 +49,20 @@ qint64 switches(qint64 pid) {
         for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("voluntary_ctxt_switches:") ||
                 line.startsWith("nonvoluntary_ctxt_switches:")) {
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
             }
         }
+    }
+    return byThread;
+}
+
+// Switches between two readings: a thread that began in between counts whole. A worker thread
+// that ended in between (an idle pool thread expires after 30 s) is left out instead of making
+// the sum go down.
+qint64 switchesBetween(const QHash<QString, qint64>& before, const QHash<QString, qint64>& after) {
+    qint64 total = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        total += it.value() - before.value(it.key(), 0);
     }
     return total;
 }
@@ -65,10 +77,10 @@ void BM_IdleLumoProcess(benchmark::State& state) {
         lumo.start(QString::fromUtf8(LUMO_EXECUTABLE), {u"--conflict-held"_s, u"--hidden"_s});
         lumo.waitForStarted();
         QThread::sleep(3); // start-up settles
-        const qint64 before = switches(lumo.processId());
+        const auto before = switches(lumo.processId());
         QThread::sleep(idleSeconds());
-        const qint64 after = switches(lumo.processId());
-        state.counters["wakeups_per_s"] = double(after - before) / idleSeconds();
+        const auto after = switches(lumo.processId());
+        state.counters["wakeups_per_s"] = double(switchesBetween(before, after)) / idleSeconds();
         lumo.terminate();
         lumo.waitForFinished();
     }
@@ -98,10 +110,10 @@ void BM_IdleHostWithHintAndHotkeys(benchmark::State& state) {
         keys.insert(u"screenshotModifiers"_s, 2 | 4);
         host.channel().call(u"setHotkeys"_s, keys, [](lumo::ChannelReply) {});
         runEventLoop(2000);
-        const qint64 before = switches(QCoreApplication::applicationPid());
+        const auto before = switches(QCoreApplication::applicationPid());
         runEventLoop(idleSeconds() * 1000);
-        const qint64 after = switches(QCoreApplication::applicationPid());
-        state.counters["wakeups_per_s"] = double(after - before) / idleSeconds();
+        const auto after = switches(QCoreApplication::applicationPid());
+        state.counters["wakeups_per_s"] = double(switchesBetween(before, after)) / idleSeconds();
     }
 }
 BENCHMARK(BM_IdleHostWithHintAndHotkeys)->Iterations(1)->Unit(benchmark::kSecond);
