@@ -34,6 +34,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool ownsActiveWindow() const;
+
     bool m_closeHandling = false;
 };
 

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -32,6 +33,7 @@ const QString kScreenshotTooLarge = u"截图超过 20 MB，请缩小选区"_s;
 const QString kNoText = u"截图中没有识别到文字"_s;
 const QString kHostFailed = u"截图或识字未完成"_s;
 const QString kScreenshotFailed = u"截图未完成，请检查系统截图权限"_s;
+const QString kNotepadFailed = u"无法打开记事本窗口，请检查窗口权限"_s;
 
 QSize imagePixelSize(const QByteArray& bytes) {
     QBuffer buffer;
@@ -90,13 +92,7 @@ void LibraryActions::registerBuiltinHandlers(PluginActionRegistry& registry) {
                 guarded([](LibraryActions& a) { return a.toggleQuickBar(); });
         } else if (manifest.id() == builtin::kNotepadPlugin) {
             handlers[QString::fromUtf16(builtin::kOpenNotepad)] =
-                guarded([](LibraryActions& a) -> Task<> {
-                    if (!a.m_hooks.openNotepad) {
-                        throw StateError(u"记事本尚不可用"_s);
-                    }
-                    auto opening = a.m_hooks.openNotepad();
-                    co_await opening;
-                });
+                guarded([](LibraryActions& a) { return a.openNotepad(); });
         } else if (manifest.id() == builtin::kScreenshotPlugin) {
             handlers[QString::fromUtf16(builtin::kCapture)] =
                 guarded([](LibraryActions& a) { return a.startScreenshot(false); });
@@ -114,6 +110,38 @@ Task<> LibraryActions::toggleQuickBar() {
     }
     auto toggling = m_quickBar.toggle(m_store.path());
     co_await toggling;
+}
+
+Task<> LibraryActions::openNotepad() {
+    if (!m_extensions.enabled(u"notepad"_s)) {
+        co_return;
+    }
+    if (m_hooks.recordUsage) {
+        m_hooks.recordUsage(u"notepad"_s);
+    }
+    // A second notepad command while the note window is open saves and closes it.
+    if (m_hooks.noteWindowMode && m_hooks.noteWindowMode()) {
+        if (m_hooks.closeNoteWindow) {
+            auto closing = m_hooks.closeNoteWindow();
+            co_await closing;
+        }
+        co_return;
+    }
+    QPointer<LibraryActions> self(this);
+    bool failed = false;
+    try {
+        if (!m_hooks.openNoteWindow) {
+            throw StateError(u"no note window to open"_s);
+        }
+        auto opening = m_hooks.openNoteWindow();
+        co_await opening;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "opening the note window:" << describeError(error);
+        failed = true;
+    }
+    if (failed && self && onScreen()) {
+        m_notice(kNotepadFailed);
+    }
 }
 
 Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> clipId) {

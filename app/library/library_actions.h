@@ -52,7 +52,8 @@ public:
         std::function<Task<>(QString title, QString message, QString button)> dialog;
         std::function<bool()> noteWindowMode;
         std::function<Task<>()> closeNoteWindow; // save and close the note window
-        std::function<Task<>()> openNotepad;
+        // Closes the dialogs above the page, then DesktopController.openNoteWindow.
+        std::function<Task<>()> openNoteWindow;
         std::function<Task<>(Clip clip, bool hideOrigin)> translateClip;
         // openTranslationForContent(id, source, recognised text)
         std::function<Task<>(QString id, QString source, QString text)> openTranslation;
@@ -72,6 +73,8 @@ public:
     Task<> pinImage(Clip clip);
     Task<> quickBarAction(QString action, std::optional<QString> clipId);
     Task<> toggleQuickBar();
+    // Opens the note window, or saves and closes it when it is open.
+    Task<> openNotepad();
 
     bool screenshotRunning() const { return m_screenshotRunning; }
     std::optional<QPointF> pinOffset(const QString& clipId) const;

@@ -8,6 +8,9 @@
 #include "app/extensions/extension_controller.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
+#include "app/notepad/note_repository.h"
+#include "app/notepad/ui/note_history_dialog.h"
+#include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
@@ -18,9 +21,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QListView>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -122,6 +127,63 @@ void prepareHistory(lumo::ClipStore& store) {
     }
 }
 
+void prepareNotes(lumo::ClipStore& store) {
+    lumo::NoteRepository notes(store);
+    struct Sample {
+        QString title;
+        QString body;
+        QString tags;
+        bool pinned;
+    };
+    const QList<Sample> samples{
+        {u"下周发布清单"_s,
+         u"1. 记事本自动保存与历史版本\n2. 快捷栏图片缩略图缓存\n3. 截图识字的中文准确率\n4. "
+         u"安装包签名与更新说明\n\n发布前一天冻结代码，只修阻断问题。"_s,
+         u"工作, 发布"_s, true},
+        {u"读书笔记《设计心理学》"_s,
+         u"示能（affordance）决定了物品可能的使用方式；意符（signifier）告诉人们该在哪里操作。"_s,
+         u"读书"_s, false},
+        {QString(), u"\n\n周末去花鸟市场买绿萝和营养土\n顺便看看有没有小鱼缸"_s, u"生活"_s, false},
+        {u"API 速查"_s,
+         u"GET /api/v1/notes?query=…\nPOST /api/v1/notes  {title, body, tags}\nDELETE "
+         u"/api/v1/notes/{id}"_s,
+         u"开发, api"_s, false},
+        {u"灵感"_s, u"把常用回复做成快捷短语，放进底部快捷栏的第一格。"_s, QString(), false},
+        {u"旅行计划：杭州两日"_s,
+         u"第一天：西湖、灵隐寺、龙井村喝茶\n第二天：良渚博物院，傍晚回上海"_s, u"旅行"_s, false},
+    };
+    std::optional<lumo::Note> first;
+    for (const Sample& sample : samples) {
+        auto saved = lumo::waitFor(
+            notes.saveNote(std::nullopt, sample.title, sample.body, sample.tags, sample.pinned));
+        if (!first) {
+            first = saved;
+        }
+    }
+    // A few older versions for the history dialog.
+    for (int i = 1; i <= 3; ++i) {
+        lumo::waitFor(notes.saveNote(first->id, first->title,
+                                     first->body + u"\n补充 %1：检查崩溃报告。"_s.arg(i),
+                                     first->tags, true));
+    }
+    auto trashed = lumo::waitFor(notes.saveNote(
+        std::nullopt, u"旧的会议记录"_s, u"已经整理进周报，可以删掉了。"_s, QString(), false));
+    lumo::waitFor(notes.deleteNote(trashed->id));
+}
+
+// The window with its open dialog drawn over it where it stands on screen.
+bool saveWithDialog(QWidget* window, QWidget* dialog, const QString& path) {
+    QTest::qWait(400);
+    QPixmap shot = window->grab();
+    QPainter painter(&shot);
+    painter.fillRect(QRect(QPoint(0, 0), window->size()), QColor(39, 48, 75, 60));
+    painter.drawPixmap(window->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
+    painter.end();
+    const bool ok = shot.save(path, "PNG");
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
 bool save(QWidget* window, const QString& path) {
     QTest::qWait(400); // thumbnails and the first refreshes arrive
     const bool ok = window->grab().save(path, "PNG");
@@ -142,6 +204,7 @@ int main(int argc, char** argv) {
     QTemporaryDir data;
     auto store = lumo::waitFor(lumo::ClipStore::open(data.filePath(u"tessaly.sqlite"_s)));
     prepareHistory(*store);
+    prepareNotes(*store);
 
     QuietChannel channel;
     QWidget window;
@@ -179,5 +242,29 @@ int main(int argc, char** argv) {
     ok = save(&window, out + u"/clipboard-no-match.png"_s) && ok;
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
+
+    // The note window: list and editor, trash view, history, the narrow layout with its drawer.
+    lumo::waitFor(controller->openNoteWindow());
+    lumo::NotepadPage* notepad = page.notepadPage();
+    if (!notepad || !QTest::qWaitFor([&] { return notepad->notes().size() == 6; }, 3000)) {
+        std::fputs("the notepad did not open\n", stderr);
+        return 1;
+    }
+    lumo::waitFor(notepad->selectNote(notepad->notes().first().id));
+    ok = save(&window, out + u"/notepad.png"_s) && ok;
+    lumo::startDetached(notepad->showHistory());
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
+    if (auto* dialog = QApplication::activeModalWidget()) {
+        ok = saveWithDialog(&window, dialog, out + u"/notepad-history.png"_s) && ok;
+        dialog->close();
+    }
+    QTest::qWait(100);
+    notepad->setTrashView(true);
+    ok = save(&window, out + u"/notepad-trash.png"_s) && ok;
+    notepad->setTrashView(false);
+    window.resize(600, 640);
+    ok = save(&window, out + u"/notepad-narrow.png"_s) && ok;
+    notepad->openDrawer();
+    ok = save(&window, out + u"/notepad-drawer.png"_s) && ok;
     return ok ? 0 : 1;
 }

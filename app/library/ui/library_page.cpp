@@ -15,14 +15,18 @@
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/section_placeholder.h"
+#include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/snack_bar.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoroSignal>
+#include <QDebug>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -59,6 +63,16 @@ QString featureName(const QString& id) {
         }
     }
     return id;
+}
+
+// Whether widget is window itself or stands above it (a dialog opened on it, and so on).
+bool opensOn(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == window) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -135,6 +149,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
         return showDialog(std::move(title), std::move(text), std::move(button));
     };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
+    pageHooks.closeNoteWindow = [this] { return saveAndCloseNote(); };
+    pageHooks.openNoteWindow = [this] { return openNoteWindow(); };
     m_actions = new LibraryActions(
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
@@ -255,8 +271,47 @@ Task<> LibraryPage::stopForQuit() {
     if (!self) {
         co_return;
     }
+    // What was typed reaches the database before it closes; a failed save does not stop quitting.
+    if (m_notepad) {
+        try {
+            auto flushing = m_notepad->flush();
+            co_await flushing;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "saving the open note:" << describeError(error);
+        }
+        if (!self) {
+            co_return;
+        }
+    }
     auto stopping = m_capture->stop();
     co_await stopping;
+}
+
+Task<> LibraryPage::saveAndCloseNote() {
+    // Through the notepad when it is shown; otherwise only the window goes back.
+    if (m_notepad) {
+        auto closing = m_notepad->saveAndClose();
+        co_await closing;
+    } else {
+        auto closing = m_desktop.closeNoteWindow();
+        co_await closing;
+    }
+}
+
+Task<> LibraryPage::openNoteWindow() {
+    // The dialogs above the page close first; the note window shows only the notepad.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && opensOn(dialog, window())) {
+            dialog->reject();
+        }
+    }
+    auto opening = m_desktop.openNoteWindow();
+    co_await opening;
+}
+
+void LibraryPage::openNotepad() {
+    startDetached(m_actions->openNotepad(), {}, "opening the notepad");
 }
 
 void LibraryPage::installDesktopCallbacks() {
@@ -270,7 +325,12 @@ void LibraryPage::installDesktopCallbacks() {
         return m_registry->dispatch(std::move(pluginId), std::move(commandId));
     });
     m_desktop.setQuickBarToggler([this] { return m_actions->toggleQuickBar(); });
-    // The notepad's save-and-close joins here with the notepad page.
+    m_desktop.setNoteCloseCallback([this]() -> Task<> {
+        if (m_notepad) {
+            auto closing = m_notepad->saveAndClose();
+            co_await closing;
+        }
+    });
 }
 
 Task<> LibraryPage::syncExtensionShortcuts() {
@@ -469,15 +529,30 @@ void LibraryPage::featuresChanged() {
     startDetached(syncExtensionShortcuts(), {}, "extension shortcuts");
 }
 
+void LibraryPage::showNotepadOrShell() {
+    const bool noteMode = m_desktop.noteWindowMode();
+    if (noteMode && !m_notepad) {
+        // A new page for every note window: it starts with an empty draft and the full list.
+        m_notepad = new NotepadPage(
+            m_store, [this] { return m_desktop.closeNoteWindow(); }, this);
+        layout()->addWidget(m_notepad);
+        m_shell->hide();
+        m_notepad->show();
+    } else if (!noteMode && m_notepad) {
+        // Its save-and-close may still be finishing: it goes when the event loop next runs.
+        m_notepad->hide();
+        m_notepad->deleteLater();
+        m_notepad = nullptr;
+        m_shell->show();
+    }
+}
+
 QString LibraryPage::contentKey() const {
     QString key = m_section;
     if (m_section == u"clipboard"_s) {
         key += m_extensions->enabled(u"clipboard"_s) ? u":on"_s : u":off"_s;
     } else if (m_section == u"pluginSettings"_s) {
         key += u':' + m_pluginInSettings;
-    }
-    if (m_desktop.noteWindowMode()) {
-        key = u"notepad"_s;
     }
     return key;
 }
@@ -486,6 +561,7 @@ void LibraryPage::redraw() {
     if (m_disposed) {
         return;
     }
+    showNotepadOrShell();
     const QString key = contentKey();
     if (key != m_contentKey) {
         m_contentKey = key;
@@ -497,17 +573,13 @@ void LibraryPage::redraw() {
 }
 
 QWidget* LibraryPage::buildSection() {
-    if (m_desktop.noteWindowMode()) {
-        // The notepad page fills the window in note-window mode once it exists.
-        return new SectionPlaceholder(u"记事本"_s);
-    }
     const QString section = m_section;
     if (section == u"plugins"_s) {
         auto* page = new ExtensionsPage(*m_extensions);
         connect(page, &ExtensionsPage::openSettings, this, &LibraryPage::configurePlugin);
         connect(page, &ExtensionsPage::openClipboard, this,
                 [this] { selectSection(u"clipboard"_s); });
-        connect(page, &ExtensionsPage::openNotepad, this, &LibraryPage::notepadRequested);
+        connect(page, &ExtensionsPage::openNotepad, this, &LibraryPage::openNotepad);
         return page;
     }
     if (section == u"clipboard"_s) {

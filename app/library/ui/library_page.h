@@ -2,6 +2,7 @@
 
 #include "app/core/async.h"
 #include "app/library/ui/clipboard_page.h"
+#include "app/notepad/ui/notepad_page.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip.h"
 
@@ -88,6 +89,8 @@ public:
     ActionRunner& runner() const { return *m_runner; }
     LumoShell* shell() const { return m_shell; }
     ClipboardPage* clipboardPage() const { return m_clipboardPage; }
+    // The notepad while the window is in note-window mode, else null.
+    NotepadPage* notepadPage() const { return m_notepad; }
 
     void setQuery(const QString& query);
     void setFilter(const QString& filter);
@@ -100,10 +103,9 @@ Q_SIGNALS:
     // The list shown by the grid changed.
     void clipsChanged();
     void messageShown(const QString& text);
-    // Card actions of the library actions (translation, pinned images, notepad).
+    // Card actions of the library actions (translation, pinned images).
     void translateRequested(const lumo::Clip& clip);
     void pinRequested(const lumo::Clip& clip);
-    void notepadRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -118,6 +120,11 @@ private:
     Task<> showDialog(QString title, QString text, QString button);
     void featuresChanged();
     void redraw();
+    // Shows the notepad in place of the shell in note-window mode, the shell otherwise.
+    void showNotepadOrShell();
+    Task<> saveAndCloseNote();
+    Task<> openNoteWindow();
+    void openNotepad();
     QWidget* buildSection();
     QString contentKey() const;
 
@@ -138,6 +145,7 @@ private:
     LumoShell* m_shell = nullptr;
     SnackBar* m_snackBar = nullptr;
     QPointer<ClipboardPage> m_clipboardPage;
+    QPointer<NotepadPage> m_notepad;
     QString m_contentKey;
 
     QString m_section = QStringLiteral("home");

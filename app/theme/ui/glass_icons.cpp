@@ -62,6 +62,20 @@ const QHash<QString, QString>& bodies() {
              uR"(<circle cx="12" cy="12" r="8.5" fill="none" stroke="C" stroke-width="1.8"/><path d="m6 6 12 12" stroke="C" stroke-width="1.8"/>)"_s},
             {u"notepad"_s,
              uR"(<path d="M5 4.5h10.5l3.5 3.5v11.5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1v-14a1 1 0 0 1 1-1z" fill="none" stroke="C" stroke-width="1.8" stroke-linejoin="round"/><path d="m9 15.5 1-3 5.5-5.5 2 2-5.5 5.5z" fill="none" stroke="C" stroke-width="1.6" stroke-linejoin="round"/>)"_s},
+            {u"close"_s,
+             uR"(<path d="m6.5 6.5 11 11M17.5 6.5l-11 11" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)"_s},
+            {u"check"_s,
+             uR"(<path d="m5 12.5 4.5 4.5L19 7.5" fill="none" stroke="C" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)"_s},
+            {u"sync"_s,
+             uR"(<path d="M19 12a7 7 0 0 1-12.2 4.7M5 12a7 7 0 0 1 12.2-4.7" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round"/><path d="M17.5 3.5v4h-4M6.5 20.5v-4h4" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"_s},
+            {u"menu"_s,
+             uR"(<path d="M4.5 7h15M4.5 12h15M4.5 17h15" stroke="C" stroke-width="1.9" stroke-linecap="round"/>)"_s},
+            {u"history"_s,
+             uR"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4.5 9" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/><path d="M4.5 4.8V9h4.2M12 8v4.3l3 1.9" fill="none" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/>)"_s},
+            {u"add"_s,
+             uR"(<path d="M12 5v14M5 12h14" stroke="C" stroke-width="2" stroke-linecap="round"/>)"_s},
+            {u"pinFilled"_s,
+             uR"(<path d="M9 3.8h6M10 4v5.5L7 13h10l-3-3.5V4z" fill="C" stroke="C" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"/><path d="M12 13v7.2" stroke="C" stroke-width="1.8" stroke-linecap="round"/>)"_s},
         };
     return table;
 }

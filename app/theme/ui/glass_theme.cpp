@@ -84,6 +84,17 @@ QFrame[glass="card"][tappable="true"]:hover { background: rgba(255,255,255,205);
 QLineEdit { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
   border-radius: 14px; padding: 9px 14px 9px 38px; font-size: 11pt; selection-background-color: %5; }
 QLineEdit:focus { border: 2px solid %5; padding: 8px 13px 8px 37px; }
+QLineEdit[variant="plain"] { padding: 9px 14px; }
+QLineEdit[variant="plain"]:focus { padding: 8px 13px; }
+QLineEdit[variant="title"] { background: transparent; border: none; border-radius: 0;
+  padding: 4px 2px; font-size: 17pt; font-weight: 700; }
+QLineEdit[variant="title"]:focus { border: none; padding: 4px 2px; }
+QPlainTextEdit[variant="note"] { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
+  border-radius: 16px; padding: 10px 8px; font-size: 11pt; selection-background-color: %5; }
+QPlainTextEdit[variant="note"]:focus { border: 2px solid rgba(103,84,200,150); padding: 9px 7px; }
+QFrame[glass="scrim"] { background: rgba(39,48,75,70); border: none; }
+QFrame[glass="drawer"] { background: rgba(246,246,253,245); border: 1px solid rgba(255,255,255,230);
+  border-top-right-radius: 20px; border-bottom-right-radius: 20px; }
 QPushButton { background: rgba(255,255,255,170); border: 1px solid rgba(255,255,255,230);
   border-radius: 12px; padding: 7px 16px; font-weight: 600; }
 QPushButton:hover { background: rgba(255,255,255,235); }
@@ -93,6 +104,8 @@ QPushButton[variant="primary"] { background: %5; color: white; border: none; }
 QPushButton[variant="primary"]:hover { background: #7565d3; }
 QPushButton[variant="primary"]:pressed { background: #5846b5; }
 QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,90); color: rgba(255,255,255,200); }
+QPushButton[variant="danger"] { background: %4; color: white; border: none; }
+QPushButton[variant="danger"]:hover { background: #d64545; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %5; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }

@@ -1,0 +1,190 @@
+// The real lumo on a private X display with a window manager (scripts/with-desktop --wm): the
+// notepad hotkey opens the note window, what is typed there reaches the database when the window
+// loses the focus, when the hotkey is pressed again, and even when the program is killed.
+
+#include "app/core/async.h"
+#include "app/store/clip_store.h"
+#include "tests/support/test_paths.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(u"xdotool"_s, arguments);
+    process.waitForFinished(10'000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestNoteWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_lumo;
+    std::unique_ptr<QProcess> m_other;
+
+    QString databasePath() const { return m_dir->filePath(u"appdata/lumoC/tessaly.sqlite"_s); }
+
+    // The notepad module is switched on before the first start.
+    void seedDatabase() {
+        const QString dir = QFileInfo(databasePath()).path();
+        QVERIFY(QDir().mkpath(dir));
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ExeOwner);
+        auto store = lumo::waitFor(lumo::ClipStore::open(databasePath()));
+        lumo::waitFor(store->setSetting(
+            u"extensions.v1"_s,
+            uR"({"translationSource":"official","clipboard":{"installed":true,"enabled":true},)"
+            uR"("notepad":{"installed":true,"enabled":true}})"_s));
+        lumo::waitFor(store->close());
+    }
+
+    void launch() {
+        seedDatabase();
+        const QString runtime = m_dir->filePath(u"runtime"_s);
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner);
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"APPDATA"_s, m_dir->filePath(u"appdata"_s));
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_dir->filePath(u"config"_s));
+        m_lumo = std::make_unique<QProcess>();
+        m_lumo->setProcessEnvironment(environment);
+        m_lumo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_lumo->start(lumo::test::lumoExecutable(), {});
+        QVERIFY(m_lumo->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(u"^Lumo$"_s).isEmpty(), 10'000);
+    }
+
+    QString visibleWindow(const QString& name) {
+        return xdotool({u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
+                        QString::number(m_lumo->processId()), u"--name"_s, name})
+            .section(u'\n', 0, 0);
+    }
+
+    QString noteWindow() { return visibleWindow(u"^Lumo · 记事本$"_s); }
+
+    // Presses the notepad hotkey until the note window shows (the hotkeys are registered a
+    // moment after the window appears).
+    QString openNoteWindow() {
+        QString window;
+        for (int i = 0; i < 20 && window.isEmpty(); ++i) {
+            xdotool({u"key"_s, u"alt+shift+n"_s});
+            for (int j = 0; j < 10 && window.isEmpty(); ++j) {
+                QTest::qWait(100);
+                window = noteWindow();
+            }
+        }
+        return window;
+    }
+
+    // The window with the keyboard focus belongs to the note window once it is active.
+    bool noteWindowFocused(const QString& window) {
+        return xdotool({u"getwindowfocus"_s}) == window;
+    }
+
+    QString noteBodies() {
+        SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(5'000);
+        SQLite::Statement select(db, "SELECT body FROM notes ORDER BY created_at");
+        QStringList bodies;
+        while (select.executeStep()) {
+            bodies << QString::fromStdString(select.getColumn(0).getString());
+        }
+        return bodies.join(u'|');
+    }
+
+    // revision = the newest revision row and one journal row per change, for every note.
+    void expectConsistentTables() {
+        SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
+        db.setBusyTimeout(5'000);
+        QCOMPARE(QString::fromStdString(db.execAndGet("PRAGMA quick_check").getString()), u"ok"_s);
+        QCOMPARE(db.execAndGet("SELECT count(*) FROM notes n WHERE revision <> (SELECT "
+                               "max(revision) FROM note_revisions r WHERE r.note_id = n.id) OR "
+                               "revision <> (SELECT count(*) FROM note_changes c WHERE "
+                               "c.note_id = n.id)")
+                     .getInt(),
+                 0);
+    }
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void cleanup() {
+        for (auto* process : {m_lumo.get(), m_other.get()}) {
+            if (process && process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        m_lumo.reset();
+        m_other.reset();
+        m_dir.reset();
+    }
+
+    void hotkeyOpensAndFocusLossSavesAndCloses() {
+        launch();
+        const QString window = openNoteWindow();
+        QVERIFY2(!window.isEmpty(), "the notepad hotkey opened no note window");
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
+        QTest::qWait(200); // the body takes the focus after the first frame
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"first thought"_s});
+
+        // Another program's window is clicked: the note is saved and the window goes.
+        m_other = std::make_unique<QProcess>();
+        m_other->start(u"xmessage"_s, {u"-geometry"_s, u"300x100+1500+900"_s, u"other"_s});
+        QVERIFY(m_other->waitForStarted());
+        QString other;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(other = xdotool({u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"Xmessage"_s})
+                          .section(u'\n', 0, 0))
+                 .isEmpty(),
+            5'000);
+        xdotool({u"mousemove"_s, u"--window"_s, other, u"20"_s, u"20"_s, u"click"_s, u"1"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindow().isEmpty(), 5'000);
+        QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"first thought"_s, 5'000);
+
+        // Open again (a new empty note), type, and press the hotkey once more: saved and closed.
+        const QString again = openNoteWindow();
+        QVERIFY(!again.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(again), 5'000);
+        QTest::qWait(200);
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"second"_s});
+        xdotool({u"key"_s, u"alt+shift+n"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindow().isEmpty(), 5'000);
+        QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"first thought|second"_s, 5'000);
+        expectConsistentTables();
+    }
+
+    void killOneSecondAfterTypingKeepsTheText() {
+        launch();
+        const QString window = openNoteWindow();
+        QVERIFY(!window.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
+        QTest::qWait(200);
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"survives the kill"_s});
+        QTest::qWait(1'000);
+        ::kill(static_cast<pid_t>(m_lumo->processId()), SIGKILL);
+        QVERIFY(m_lumo->waitForFinished(5'000));
+        QCOMPARE(noteBodies(), u"survives the kill"_s);
+        expectConsistentTables();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoteWindow)
+#include "test_note_window.moc"

@@ -1,0 +1,138 @@
+// The ways into and out of the note window on a library page over a real database: the
+// extensions page's button and the plug-in command open it, a second command saves and closes it,
+// a screenshot saves and closes it first, and quitting saves what was typed.
+
+#include "app/extensions/extension_controller.h"
+#include "app/extensions/plugin_action_registry.h"
+#include "app/library/library_actions.h"
+#include "app/notepad/ui/notepad_page.h"
+#include "app/shell/ui/lumo_shell.h"
+#include "tests/library_ui/page_fixture.h"
+#include "tests/support/store_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using lumo::test::PageFixture;
+using lumo::test::queryInt;
+using lumo::test::queryText;
+
+namespace {
+
+void enableModules(PageFixture& f, bool notepad) {
+    const QString modules =
+        uR"({"translationSource":"official","clipboard":{"installed":true,"enabled":true},)"
+        uR"("screenshot":{"installed":true,"enabled":true},)"
+        uR"("notepad":{"installed":true,"enabled":%1}})"_s.arg(notepad ? u"true"_s : u"false"_s);
+    lumo::waitFor(f.store->setSetting(u"extensions.v1"_s, modules));
+}
+
+bool dispatchNotepad(PageFixture& f) {
+    return lumo::waitFor(f.page->registry().dispatch(u"app.lumo.notepad"_s, u"open"_s));
+}
+
+void typeInNote(lumo::NotepadPage* notepad, const QString& text) {
+    notepad->bodyField()->setFocus();
+    QTest::keyClicks(notepad->bodyField(), text);
+}
+
+} // namespace
+
+class TestNotepadEntry : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void extensionsButtonOpensNoteWindow() {
+        PageFixture f;
+        enableModules(f, true);
+        QVERIFY(f.open());
+        f.page->selectSection(u"plugins"_s);
+        QPushButton* open = nullptr;
+        QTRY_VERIFY((open = [&]() -> QPushButton* {
+            for (auto* b : f.page->findChildren<QPushButton*>()) {
+                if (b->text() == u"打开记事本"_s && b->isVisible()) {
+                    return b;
+                }
+            }
+            return nullptr;
+        }()));
+        open->click();
+        QTRY_VERIFY(f.desktop->noteWindowMode());
+        QTRY_VERIFY(f.page->notepadPage());
+        QCOMPARE(f.window->windowTitle(), u"Lumo · 记事本"_s);
+        QVERIFY(f.page->notepadPage()->isVisible());
+        QVERIFY(!f.page->shell()->isVisible());
+    }
+
+    void secondCommandSavesAndCloses() {
+        PageFixture f;
+        enableModules(f, true);
+        QVERIFY(f.open());
+        dispatchNotepad(f);
+        QTRY_VERIFY(f.page->notepadPage());
+        typeInNote(f.page->notepadPage(), u"quick idea"_s);
+        dispatchNotepad(f);
+        QTRY_VERIFY(!f.desktop->noteWindowMode());
+        QCOMPARE(queryText(*f.store, "SELECT body FROM notes"), u"quick idea"_s);
+        QTRY_VERIFY(!f.page->notepadPage());
+        QVERIFY(f.page->shell()->isVisible());
+        QCOMPARE(f.window->windowTitle(), u"Lumo"_s);
+    }
+
+    void disabledNotepadDoesNothing() {
+        PageFixture f;
+        enableModules(f, false);
+        QVERIFY(f.open());
+        lumo::waitFor(f.page->actions().openNotepad());
+        QTest::qWait(50);
+        QVERIFY(!f.desktop->noteWindowMode());
+        QVERIFY(!f.page->notepadPage());
+    }
+
+    void screenshotSavesAndClosesTheNoteFirst() {
+        PageFixture f;
+        enableModules(f, true);
+        QVERIFY(f.open());
+        dispatchNotepad(f);
+        QTRY_VERIFY(f.page->notepadPage());
+        typeInNote(f.page->notepadPage(), u"before the screenshot"_s);
+        f.page->actions().setScreenshotWait(1, std::chrono::milliseconds(10));
+        lumo::waitFor(f.page->actions().startScreenshot(false));
+        QVERIFY(!f.desktop->noteWindowMode());
+        QCOMPARE(queryText(*f.store, "SELECT body FROM notes"), u"before the screenshot"_s);
+        // The note was closed before the capture started.
+        qsizetype hide = -1;
+        qsizetype capture = -1;
+        for (qsizetype i = 0; i < f.channel.calls.size(); ++i) {
+            if (f.channel.calls[i].first == u"hideWindow"_s) {
+                hide = i;
+            } else if (f.channel.calls[i].first == u"startScreenshot"_s) {
+                capture = i;
+            }
+        }
+        QVERIFY(hide >= 0 && capture > hide);
+    }
+
+    void quitSavesTheOpenNote() {
+        PageFixture f;
+        enableModules(f, true);
+        QVERIFY(f.open());
+        int exitCode = -1;
+        f.desktop->setExitHandler([&exitCode](int code) { exitCode = code; });
+        dispatchNotepad(f);
+        QTRY_VERIFY(f.page->notepadPage());
+        typeInNote(f.page->notepadPage(), u"typed just before quitting"_s);
+        lumo::waitFor(f.desktop->quit());
+        QCOMPARE(exitCode, 0);
+        // The page's store is closed: read the file again.
+        auto store = lumo::waitFor(lumo::ClipStore::open(f.store->path()));
+        QCOMPARE(queryText(*store, "SELECT body FROM notes"), u"typed just before quitting"_s);
+        QCOMPARE(queryInt(*store, "SELECT count(*) FROM note_changes"), 1);
+        lumo::waitFor(store->close());
+    }
+};
+
+QTEST_MAIN(TestNotepadEntry)
+#include "test_notepad_entry.moc"
