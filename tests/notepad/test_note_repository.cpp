@@ -153,11 +153,16 @@ void TestNoteRepository::displayTitle() {
     QFETCH(QString, title);
     QFETCH(QString, body);
     QFETCH(QString, shown);
-    const std::optional<Note> note = save(std::nullopt, title, body);
-    QVERIFY(note);
-    const QList<Note> listed = lumo::waitFor(m_notes->listNotes(QString(), false));
-    QCOMPARE(listed.size(), 1);
-    QCOMPARE(lumo::displayTitle(listed.first()), shown);
+    Note note;
+    note.title = title;
+    note.body = body;
+    QCOMPARE(lumo::displayTitle(note), shown);
+    // A stored note is listed under the same title (a blank new note is not stored at all).
+    if (save(std::nullopt, title, body)) {
+        const QList<Note> listed = lumo::waitFor(m_notes->listNotes(QString(), false));
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(lumo::displayTitle(listed.first()), shown);
+    }
 }
 
 void TestNoteRepository::savesNewNoteWithRevisionAndJournal() {

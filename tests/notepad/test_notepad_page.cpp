@@ -151,7 +151,8 @@ void TestNotepadPage::continuousTypingSavesOnceAfterTheLastKeystroke() {
 
 void TestNotepadPage::tagsAloneSaveNothing() {
     makePage();
-    QTest::keyClicks(m_page->tagsField(), u"a，b"_s);
+    m_page->tagsField()->setFocus();
+    m_page->tagsField()->insert(u"a，b"_s); // typed with an input method
     QTest::qWait(NotepadPage::kDebounceMillis + 300);
     QCOMPARE(queryInt(*m_store, "SELECT count(*) FROM notes"), 0);
     QVERIFY(!m_page->draft().id);
@@ -320,6 +321,7 @@ void TestNotepadPage::historyRestoresRevision() {
     QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(2)->text(), u"v1\none"_s);
     // The oldest revision.
+    list->scrollToItem(list->item(2));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2)).center());
     QTRY_VERIFY(visibleDialog() && visibleDialog()->windowTitle() == u"恢复此版本？"_s);

@@ -518,6 +518,7 @@ void NotepadPage::showNote(const Note& note) {
     setMessage(std::nullopt);
     closeDrawer();
     rebuild();
+    m_body->moveCursor(QTextCursor::End); // writing goes on where the note ends
     m_body->setFocus(Qt::OtherFocusReason);
 }
 
