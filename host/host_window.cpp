@@ -1,6 +1,5 @@
 #include "host/host_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 
 using namespace Qt::StringLiterals;
@@ -13,16 +12,6 @@ HostWindow::HostWindow() {
 }
 
 HostWindow::~HostWindow() = default;
-
-bool HostWindow::ownsActiveWindow() const {
-    // The focus went to a dialog of this window: the user did not turn away from it.
-    for (const QWidget* w = QApplication::activeWindow(); w; w = w->parentWidget()) {
-        if (w == this) {
-            return true;
-        }
-    }
-    return false;
-}
 
 void HostWindow::showAndRaise() {
     if (isMinimized()) {
@@ -47,8 +36,7 @@ void HostWindow::changeEvent(QEvent* event) {
     if (m_closeHandling) {
         if (event->type() == QEvent::WindowStateChange && isMinimized()) {
             Q_EMIT minimized();
-        } else if (event->type() == QEvent::ActivationChange && !isActiveWindow() &&
-                   !ownsActiveWindow()) {
+        } else if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
             Q_EMIT deactivated();
         }
     }

@@ -34,8 +34,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool ownsActiveWindow() const;
-
     bool m_closeHandling = false;
 };
 

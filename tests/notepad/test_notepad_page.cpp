@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,12 +29,7 @@ using lumo::test::queryText;
 namespace {
 
 GlassDialog* visibleDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<GlassDialog*>(widget); dialog && dialog->isVisible()) {
-            return dialog;
-        }
-    }
-    return nullptr;
+    return GlassDialog::active();
 }
 
 // Clicks the button with this text in the visible dialog; false when there is none.
@@ -315,7 +311,7 @@ void TestNotepadPage::historyRestoresRevision() {
     m_page->historyButton()->click();
     QTRY_VERIFY(qobject_cast<lumo::NoteHistoryDialog*>(visibleDialog()));
     auto* history = static_cast<lumo::NoteHistoryDialog*>(visibleDialog());
-    QCOMPARE(history->size(), QSize(560, 400));
+    QCOMPARE(history->findChild<QFrame*>(u"glassDialogCard"_s)->size(), QSize(560, 400));
     QListWidget* list = history->list();
     QVERIFY(list);
     QCOMPARE(list->count(), 3);

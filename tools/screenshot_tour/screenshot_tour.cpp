@@ -14,6 +14,7 @@
 #include "app/quickbar/quick_bar_process.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_dialog.h"
 #include "channel/desktop_channel.h"
 
 #include <QApplication>
@@ -171,19 +172,6 @@ void prepareNotes(lumo::ClipStore& store) {
     lumo::waitFor(notes.deleteNote(trashed->id));
 }
 
-// The window with its open dialog drawn over it where it stands on screen.
-bool saveWithDialog(QWidget* window, QWidget* dialog, const QString& path) {
-    QTest::qWait(400);
-    QPixmap shot = window->grab();
-    QPainter painter(&shot);
-    painter.fillRect(QRect(QPoint(0, 0), window->size()), QColor(39, 48, 75, 60));
-    painter.drawPixmap(window->mapFromGlobal(dialog->mapToGlobal(QPoint(0, 0))), dialog->grab());
-    painter.end();
-    const bool ok = shot.save(path, "PNG");
-    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
-    return ok;
-}
-
 bool save(QWidget* window, const QString& path) {
     QTest::qWait(400); // thumbnails and the first refreshes arrive
     const bool ok = window->grab().save(path, "PNG");
@@ -243,6 +231,19 @@ int main(int argc, char** argv) {
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
 
+    // The themed dialog over the library, as the screenshot flow shows it.
+    page.selectSection(u"clipboard"_s);
+    if (auto* clipboard = page.clipboardPage()) {
+        clipboard->searchField()->clear();
+    }
+    QTest::qWait(300);
+    auto message = lumo::showMessage(&page, u"截图提示"_s, u"截图中没有识别到文字"_s);
+    ok = save(&window, out + u"/dialog-message.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    lumo::waitFor(std::move(message));
+
     // The note window: list and editor, trash view, history, the narrow layout with its drawer.
     lumo::waitFor(controller->openNoteWindow());
     lumo::NotepadPage* notepad = page.notepadPage();
@@ -253,10 +254,10 @@ int main(int argc, char** argv) {
     lumo::waitFor(notepad->selectNote(notepad->notes().first().id));
     ok = save(&window, out + u"/notepad.png"_s) && ok;
     lumo::startDetached(notepad->showHistory());
-    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 3000);
-    if (auto* dialog = QApplication::activeModalWidget()) {
-        ok = saveWithDialog(&window, dialog, out + u"/notepad-history.png"_s) && ok;
-        dialog->close();
+    (void)QTest::qWaitFor([] { return lumo::GlassDialog::active() != nullptr; }, 3000);
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        ok = save(&window, out + u"/notepad-history.png"_s) && ok;
+        dialog->reject();
     }
     QTest::qWait(100);
     notepad->setTrashView(true);

@@ -1,6 +1,5 @@
 #include "app/desktop/ui/widget_window_service.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCoroTimer>
 #include <QGuiApplication>
@@ -9,19 +8,6 @@
 #include <chrono>
 
 namespace lumo {
-namespace {
-
-// Whether widget is window or a window opened on it (a dialog and so on).
-bool isOwnWindow(const QWidget* widget, const QWidget* window) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 WidgetWindowService::WidgetWindowService(QWidget* window, QObject* parent)
     : WindowService(parent)
@@ -154,10 +140,8 @@ bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::ActivationChange:
-        // A window that is being hidden loses the focus too, and so does one whose own dialog
-        // opens; neither is the user turning away.
-        if (!m_window->isActiveWindow() && m_window->isVisible() &&
-            !isOwnWindow(QApplication::activeWindow(), m_window)) {
+        // A window that is being hidden loses the focus too; that is not the user turning away.
+        if (!m_window->isActiveWindow() && m_window->isVisible()) {
             Q_EMIT blurred();
         }
         break;

@@ -20,16 +20,15 @@
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/snack_bar.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QStackedLayout>
 #include <QTimer>
@@ -63,16 +62,6 @@ QString featureName(const QString& id) {
         }
     }
     return id;
-}
-
-// Whether widget is window itself or stands above it (a dialog opened on it, and so on).
-bool opensOn(const QWidget* widget, const QWidget* window) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (w == window) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -146,7 +135,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     pageHooks.setLastFingerprint = [this](QString id) { m_capture->rememberFingerprint(id); };
     pageHooks.refreshList = [this] { startDetached(refresh(), {}, "list refresh"); };
     pageHooks.dialog = [this](QString title, QString text, QString button) {
-        return showDialog(std::move(title), std::move(text), std::move(button));
+        return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
     pageHooks.closeNoteWindow = [this] { return saveAndCloseNote(); };
@@ -300,9 +289,8 @@ Task<> LibraryPage::saveAndCloseNote() {
 
 Task<> LibraryPage::openNoteWindow() {
     // The dialogs above the page close first; the note window shows only the notepad.
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(widget);
-        if (dialog && dialog->isVisible() && opensOn(dialog, window())) {
+    for (QDialog* dialog : window()->findChildren<QDialog*>()) {
+        if (dialog->isVisible()) {
             dialog->reject();
         }
     }
@@ -353,17 +341,6 @@ void LibraryPage::prewarmOrHideQuickBar() {
     } else {
         startDetached(m_quickBar->hide(), [](const std::exception&) {});
     }
-}
-
-Task<> LibraryPage::showDialog(QString title, QString text, QString button) {
-    // Opened with open() and awaited: no nested event loop.
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(button, QMessageBox::AcceptRole);
-    box->open();
-    auto closing = qCoro(box.data(), &QDialog::finished);
-    co_await closing;
 }
 
 void LibraryPage::dispose() {

@@ -117,7 +117,6 @@ private:
     void installDesktopCallbacks();
     Task<> syncExtensionShortcuts();
     void prewarmOrHideQuickBar();
-    Task<> showDialog(QString title, QString text, QString button);
     void featuresChanged();
     void redraw();
     // Shows the notepad in place of the shell in note-window mode, the shell otherwise.

@@ -4,6 +4,7 @@
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/page_parts.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -82,7 +83,10 @@ QString NoteHistoryDialog::entryText(const NoteRevision& revision) {
 NoteHistoryDialog::NoteHistoryDialog(const QList<NoteRevision>& history, QWidget* parent)
     : GlassDialog(u"历史版本"_s, parent) {
     setObjectName(u"noteHistoryDialog"_s);
-    setFixedSize(kWidth, kHeight);
+    // The card, not the layer over the window, has the history's size.
+    if (auto* card = findChild<QFrame*>(u"glassDialogCard"_s)) {
+        card->setFixedSize(kWidth, kHeight);
+    }
     if (history.isEmpty()) {
         auto* empty = roleLabel(u"还没有历史版本"_s, u"muted"_s, this);
         empty->setAlignment(Qt::AlignCenter);

@@ -106,6 +106,7 @@ QPushButton[variant="primary"]:pressed { background: #5846b5; }
 QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,90); color: rgba(255,255,255,200); }
 QPushButton[variant="danger"] { background: %4; color: white; border: none; }
 QPushButton[variant="danger"]:hover { background: #d64545; }
+QPushButton[variant="danger"]:pressed { background: #a81f1f; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %5; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
