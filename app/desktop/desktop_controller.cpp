@@ -446,6 +446,9 @@ void DesktopController::onWindowClose() {
 
 void DesktopController::onWindowMinimize() {
     if (m_noteWindowMode) {
+        if (m_openingNoteWindow || !m_window->isMinimized()) {
+            return;
+        }
         launch(closeNote(), "note close");
     } else if (m_preferences.minimizeToTray && m_trayReady) {
         launch(hideNormalToTray(), "hide to tray");
@@ -454,7 +457,8 @@ void DesktopController::onWindowMinimize() {
 
 void DesktopController::onWindowBlur() {
     // Queued: the window may have been hidden since (opening note-window mode hides it first).
-    if (m_noteWindowMode && m_window->isVisible()) {
+    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isVisible() &&
+        !m_window->isMinimized()) {
         launch(closeNote(), "note close");
     }
 }
@@ -536,6 +540,7 @@ Task<> DesktopController::openNoteWindow() {
     }
     QPointer<DesktopController> self = this;
     std::exception_ptr failure;
+    m_openingNoteWindow = true;
     try {
         m_wasVisible = m_window->isVisible();
         m_savedBounds = m_window->bounds();
@@ -564,6 +569,7 @@ Task<> DesktopController::openNoteWindow() {
     if (!self) {
         co_return;
     }
+    m_openingNoteWindow = false;
     if (failure) {
         m_noteWindowMode = false;
         try {

@@ -172,6 +172,9 @@ private:
     QString m_startupTarget;
     std::optional<QString> m_statusMessage;
     bool m_noteWindowMode = false;
+    // Opening note-window mode hides the window first (without a tray: minimises it); the
+    // notifications of that hide are not the user leaving the note.
+    bool m_openingNoteWindow = false;
     bool m_quickAvailable = true;
     bool m_screenshotAvailable = false;
     bool m_translationAvailable = false;

@@ -61,7 +61,7 @@ private Q_SLOTS:
         open->click();
         QTRY_VERIFY(f.desktop->noteWindowMode());
         QTRY_VERIFY(f.page->notepadPage());
-        QCOMPARE(f.window->windowTitle(), u"Lumo · 记事本"_s);
+        QTRY_COMPARE(f.window->windowTitle(), u"Lumo · 记事本"_s);
         QVERIFY(f.page->notepadPage()->isVisible());
         QVERIFY(!f.page->shell()->isVisible());
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(queryText(*f.store, "SELECT body FROM notes"), u"quick idea"_s);
         QTRY_VERIFY(!f.page->notepadPage());
         QVERIFY(f.page->shell()->isVisible());
-        QCOMPARE(f.window->windowTitle(), u"Lumo"_s);
+        QTRY_COMPARE(f.window->windowTitle(), u"Lumo"_s);
     }
 
     void disabledNotepadDoesNothing() {
