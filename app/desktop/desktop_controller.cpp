@@ -446,7 +446,7 @@ void DesktopController::onWindowClose() {
 
 void DesktopController::onWindowMinimize() {
     if (m_noteWindowMode) {
-        if (m_openingNoteWindow || !m_window->isMinimized()) {
+        if (m_openingNoteWindow) {
             return;
         }
         launch(closeNote(), "note close");
@@ -457,8 +457,7 @@ void DesktopController::onWindowMinimize() {
 
 void DesktopController::onWindowBlur() {
     // Queued: the window may have been hidden since (opening note-window mode hides it first).
-    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isVisible() &&
-        !m_window->isMinimized()) {
+    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isVisible()) {
         launch(closeNote(), "note close");
     }
 }

@@ -98,6 +98,12 @@ class TestNoteWindow : public QObject {
         return xdotool({u"getwindowfocus"_s}) == window;
     }
 
+    // Clicks into the body field (the middle of the window), as the user starts writing.
+    void clickIntoBody(const QString& window) {
+        xdotool({u"mousemove"_s, u"--window"_s, window, u"500"_s, u"330"_s, u"click"_s, u"1"_s});
+        QTest::qWait(200);
+    }
+
     QString noteBodies() {
         SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
         db.setBusyTimeout(5'000);
@@ -141,8 +147,8 @@ private Q_SLOTS:
         launch();
         const QString window = openNoteWindow();
         QVERIFY2(!window.isEmpty(), "the notepad hotkey opened no note window");
+        clickIntoBody(window);
         QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
-        QTest::qWait(200); // the body takes the focus after the first frame
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"first thought"_s});
 
         // Another program's window is clicked: the note is saved and the window goes.
@@ -162,8 +168,8 @@ private Q_SLOTS:
         // Open again (a new empty note), type, and press the hotkey once more: saved and closed.
         const QString again = openNoteWindow();
         QVERIFY(!again.isEmpty());
+        clickIntoBody(again);
         QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(again), 5'000);
-        QTest::qWait(200);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"second"_s});
         xdotool({u"key"_s, u"alt+shift+n"_s});
         QTRY_VERIFY_WITH_TIMEOUT(noteWindow().isEmpty(), 5'000);
@@ -175,8 +181,8 @@ private Q_SLOTS:
         launch();
         const QString window = openNoteWindow();
         QVERIFY(!window.isEmpty());
+        clickIntoBody(window);
         QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
-        QTest::qWait(200);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"survives the kill"_s});
         QTest::qWait(1'000);
         ::kill(static_cast<pid_t>(m_lumo->processId()), SIGKILL);

@@ -238,6 +238,8 @@ QWidget* NotepadPage::buildListPanel() {
 QWidget* NotepadPage::buildEditor() {
     auto* editor = new GlassPanel(20, 18, 18, this);
     editor->setObjectName(u"noteEditor"_s);
+    // The tool row may be cut short rather than hold the window wider than the note layout allows.
+    editor->setMinimumWidth(320);
     auto* layout = static_cast<QVBoxLayout*>(editor->layout());
     layout->setSpacing(10);
 
