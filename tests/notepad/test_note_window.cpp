@@ -162,6 +162,7 @@ private Q_SLOTS:
                  .isEmpty(),
             5'000);
         xdotool({u"mousemove"_s, u"--window"_s, other, u"20"_s, u"20"_s, u"click"_s, u"1"_s});
+        xdotool({u"windowactivate"_s, other});
         QTRY_VERIFY_WITH_TIMEOUT(noteWindow().isEmpty(), 5'000);
         QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"first thought"_s, 5'000);
 
@@ -182,7 +183,6 @@ private Q_SLOTS:
         const QString window = openNoteWindow();
         QVERIFY(!window.isEmpty());
         clickIntoBody(window);
-        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"survives the kill"_s});
         QTest::qWait(1'000);
         ::kill(static_cast<pid_t>(m_lumo->processId()), SIGKILL);

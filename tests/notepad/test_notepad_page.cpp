@@ -267,7 +267,9 @@ void TestNotepadPage::tooLargeNoteKeepsTextAndDisk() {
     QTRY_COMPARE(m_page->notes().size(), 1);
     clickRow(m_page->noteList(), 0);
     QTRY_COMPARE(m_page->draft().id, std::optional<QString>(note.id));
-    const QString big(NoteRepository::kMaxNoteBytes, u'x');
+    // Lines of 99 letters, one byte over the limit with the title.
+    QString big = QString(99, u'x').append(u'\n').repeated(NoteRepository::kMaxNoteBytes / 100);
+    big += QString(NoteRepository::kMaxNoteBytes - big.size(), u'y');
     m_page->bodyField()->setPlainText(big);
     QTRY_COMPARE_WITH_TIMEOUT(m_page->message(), std::optional<QString>(u"单篇笔记暂限 1 MB"_s),
                               3000);
