@@ -30,6 +30,7 @@ namespace {
 const QString kNotSaved = u"模块设置未保存，请检查本地存储权限"_s;
 const QString kNotInstalled = u"扩展包未安装，请检查文件与存储权限"_s;
 const QString kTooLarge = u"扩展包过大"_s;
+const QString kPickerFailed = u"无法打开文件选择窗口，请重试"_s;
 
 } // namespace
 
@@ -210,16 +211,23 @@ void ExtensionsPage::importPackage() {
     QPointer<ExtensionsPage> self(this);
     auto pick = [](QPointer<ExtensionsPage> page, FilePicker picker) -> Task<> {
         std::optional<QString> path;
+        bool pickerFailed = false;
         try {
             auto picking = picker(page.data());
             path = co_await picking;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "choosing an extension package:" << describeError(error);
+            pickerFailed = true;
         } catch (...) {
-            path.reset();
+            pickerFailed = true;
         }
         if (!page) {
             co_return;
         }
         page->m_picking = false;
+        if (pickerFailed) {
+            page->setError(kPickerFailed);
+        }
         if (!path) {
             page->redraw();
             co_return;
