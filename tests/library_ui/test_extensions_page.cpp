@@ -1,4 +1,5 @@
 #include "app/core/async.h"
+#include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/ui/extensions_page.h"
 #include "app/store/clip_store.h"
@@ -8,6 +9,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +157,20 @@ private Q_SLOTS:
         QVERIFY(f.import(QString()));
         QTest::qWait(20);
         QVERIFY(f.page->errorText().isEmpty());
+        QVERIFY(!f.page->busy());
+        QCOMPARE(f.status(u"screenshot"_s), u"未安装"_s);
+    }
+
+    void failedPickerShowsASentence() {
+        Fixture f;
+        f.page->setFilePicker([](QWidget*) -> lumo::Task<std::optional<QString>> {
+            throw lumo::StateError(u"no file dialog"_s);
+            co_return std::nullopt;
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^choosing an extension package: no file"_s));
+        f.button(u"extensionInstall-screenshot"_s)->click();
+        QTRY_COMPARE(f.page->errorText(), u"无法打开文件选择窗口，请重试"_s);
         QVERIFY(!f.page->busy());
         QCOMPARE(f.status(u"screenshot"_s), u"未安装"_s);
     }
