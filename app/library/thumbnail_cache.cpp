@@ -49,7 +49,10 @@ Made makeThumbnail(const QByteArray& bytes) {
     if (!writer.write(frame)) {
         return {{}, {}, u"thumbnail cannot be encoded: %1"_s.arg(writer.errorString())};
     }
-    return {png, frame, {}};
+    // Painting draws this format without converting it first.
+    QImage paintable = frame.convertToFormat(
+        frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return {png, paintable, {}};
 }
 
 } // namespace

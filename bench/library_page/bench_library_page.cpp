@@ -9,7 +9,9 @@
 //  - BM_FlingImages: 2,000 image clips in the store (the grid lists the newest 500), flung down
 //    and up the grid twice at 240 pixels per 16 ms frame while thumbnails are made. Reported:
 //    the longest GUI-thread frame ("max_frame_ms", each frame being the scroll, the events it
-//    caused and the repaint), frames over 33 ms, and the process's PSS before and after.
+//    caused and the repaint; "max_frame_cpu_ms" the GUI thread's CPU time in it, which other
+//    load on the machine does not stretch), frames over 33 ms, and the process's PSS before and
+//    after.
 // Real widgets in the light theme over a real database file; each operation timed once per
 // repetition, median and p95 reported. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -268,6 +270,7 @@ void BM_FlingImages(benchmark::State& state) {
     QTest::qWait(1500);
     const double before = pssMiB();
     double longest = 0;
+    double longestCpu = 0;
     int slow = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -277,6 +280,7 @@ void BM_FlingImages(benchmark::State& state) {
             bool atEnd = false;
             while (!atEnd) {
                 const auto tick = Clock::now();
+                const double tickCpu = threadCpuMillis();
                 const int next = down ? std::min(bar->value() + 240, bar->maximum())
                                       : std::max(bar->value() - 240, 0);
                 atEnd = next == (down ? bar->maximum() : 0);
@@ -284,17 +288,21 @@ void BM_FlingImages(benchmark::State& state) {
                 QCoreApplication::processEvents();
                 grid->viewport()->repaint();
                 double frame = Millis(Clock::now() - tick).count();
+                double frameCpu = threadCpuMillis() - tickCpu;
                 // The rest of the tick: whatever arrives (pictures, repaints) is GUI work too.
                 while (Clock::now() - tick < std::chrono::microseconds(16'667)) {
                     const auto slice = Clock::now();
+                    const double sliceCpu = threadCpuMillis();
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
                     const double busy = Millis(Clock::now() - slice).count();
                     frame = std::max(frame, busy);
+                    frameCpu = std::max(frameCpu, threadCpuMillis() - sliceCpu);
                     if (busy < 0.1) {
                         QThread::usleep(500); // nothing to do: leave the cores to the decoder
                     }
                 }
                 longest = std::max(longest, frame);
+                longestCpu = std::max(longestCpu, frameCpu);
                 slow += frame > 33.0 ? 1 : 0;
                 ++frames;
             }
@@ -304,6 +312,7 @@ void BM_FlingImages(benchmark::State& state) {
     QTest::qWait(2000);
     const double after = pssMiB();
     state.counters["max_frame_ms"] = longest;
+    state.counters["max_frame_cpu_ms"] = longestCpu;
     state.counters["frames_over_33ms"] = slow;
     state.counters["frames"] = frames;
     state.counters["rows"] = fixture.page->clipboardPage()->model()->rowCount();
