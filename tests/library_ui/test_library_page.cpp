@@ -94,7 +94,7 @@ bool visibleCardsShowPictures(ClipboardPage* page, lumo::ClipThumbnails* thumbna
 
 // The visible dialog whose labels hold text; nullptr when there is none.
 QDialog* dialogShowing(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
+    for (QWidget* widget : QApplication::allWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (!dialog || !dialog->isVisible()) {
             continue;
