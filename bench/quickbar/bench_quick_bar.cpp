@@ -150,7 +150,12 @@ void BM_FirstPicturesAfterBar(benchmark::State& state) {
         }
         QElapsedTimer timer;
         timer.start();
-        lumo::waitFor(link.toggle(database));
+        try {
+            lumo::waitFor(link.toggle(database));
+        } catch (...) {
+            state.SkipWithError("the quick-bar child did not show the bar");
+            return;
+        }
         if (!spinUntil(barPainted, 5000)) {
             state.SkipWithError("the bar did not appear");
             return;
