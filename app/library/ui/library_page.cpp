@@ -299,11 +299,15 @@ Task<> LibraryPage::showDialog(QString title, QString text, QString button) {
     // Opened with open() and awaited: no nested event loop.
     QPointer<QMessageBox> box =
         new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
     box->addButton(button, QMessageBox::AcceptRole);
     box->open();
     auto closing = qCoro(box.data(), &QDialog::finished);
     co_await closing;
+    // Deleted only now: a box that deletes itself on close is gone before the queued
+    // resumption of this coroutine reaches it, and the wait would never end.
+    if (box) {
+        box->deleteLater();
+    }
 }
 
 void LibraryPage::dispose() {
