@@ -62,7 +62,7 @@ file "$work/root/usr/bin/lumo" | grep -q 'stripped' && ! file "$work/root/usr/bi
 [ "$(env -i PATH="$PATH" HOME="$work" "$work/root/usr/bin/lumo" --version)" = "Lumo $version" ] ||
   fail "the unpacked lumo --version does not answer Lumo $version"
 
-lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
 cat "$work/lintian.log"
 echo "package $(basename "$deb") is complete"
