@@ -11,9 +11,9 @@ namespace lumo {
 namespace {
 
 // Lumo's own switches. Like the Windows host, the host finds them anywhere inside an argument.
-constexpr std::array<QStringView, 5> kLumoSwitches{
-    u"--hidden", u"--conflict-held", u"--quick-bar-window", u"--translation-window",
-    u"--pin-window"};
+constexpr std::array<QStringView, 5> kLumoSwitches{u"--hidden", u"--conflict-held",
+                                                   u"--quick-bar-window", u"--translation-window",
+                                                   u"--pin-window"};
 
 struct ToolkitSwitch {
     QStringView name;
@@ -22,13 +22,17 @@ struct ToolkitSwitch {
 
 // The switches QApplication acts on (with one or two leading dashes).
 constexpr std::array<ToolkitSwitch, 21> kToolkitSwitches{{
-    {u"platform", true},      {u"platformpluginpath", true}, {u"platformtheme", true},
-    {u"plugin", true},        {u"qmljsdebugger", false},     {u"qwindowgeometry", true},
-    {u"qwindowicon", true},   {u"qwindowtitle", true},       {u"reverse", false},
-    {u"session", true},       {u"display", true},            {u"geometry", true},
-    {u"name", true},          {u"title", true},              {u"visual", true},
-    {u"nograb", false},       {u"dograb", false},            {u"sync", false},
-    {u"style", true},         {u"stylesheet", true},         {u"widgetcount", false},
+    {u"platform", true},       {u"platformpluginpath", true},
+    {u"platformtheme", true},  {u"plugin", true},
+    {u"qmljsdebugger", false}, {u"qwindowgeometry", true},
+    {u"qwindowicon", true},    {u"qwindowtitle", true},
+    {u"reverse", false},       {u"session", true},
+    {u"display", true},        {u"geometry", true},
+    {u"name", true},           {u"title", true},
+    {u"visual", true},         {u"nograb", false},
+    {u"dograb", false},        {u"sync", false},
+    {u"style", true},          {u"stylesheet", true},
+    {u"widgetcount", false},
 }};
 
 bool isSwitch(const QString& argument) {

@@ -61,16 +61,16 @@ private Q_SLOTS:
             << QStringList{u"--bogus"_s, u"--version"_s, u"--help"_s} << R::Help << u"--bogus"_s;
         QTest::newRow("version wins over unknown switches")
             << QStringList{u"-x"_s, u"--version"_s} << R::Version << u"-x"_s;
-        QTest::newRow("unknown switch")
-            << QStringList{u"--hidden"_s, u"--hiden"_s, u"--other"_s} << R::UnknownSwitch
-            << u"--hiden"_s;
-        QTest::newRow("unknown short switch") << QStringList{u"-q"_s} << R::UnknownSwitch << u"-q"_s;
+        QTest::newRow("unknown switch") << QStringList{u"--hidden"_s, u"--hiden"_s, u"--other"_s}
+                                        << R::UnknownSwitch << u"--hiden"_s;
+        QTest::newRow("unknown short switch")
+            << QStringList{u"-q"_s} << R::UnknownSwitch << u"-q"_s;
         QTest::newRow("a switch's name inside a longer argument counts, as in the host")
             << QStringList{u"--hidden=yes"_s, u"x--conflict-held"_s} << R::Run << QString();
         QTest::newRow("Qt's switches and their values")
-            << QStringList{u"-style"_s,    u"--x"_s,        u"-reverse"_s, u"--platform"_s,
-                           u"xcb"_s,       u"-style=x"_s,   u"-session"_s, u"s1"_s,
-                           u"-display"_s,  u":1"_s,         u"-name"_s,    u"n"_s}
+            << QStringList{u"-style"_s,   u"--x"_s,      u"-reverse"_s, u"--platform"_s,
+                           u"xcb"_s,      u"-style=x"_s, u"-session"_s, u"s1"_s,
+                           u"-display"_s, u":1"_s,       u"-name"_s,    u"n"_s}
             << R::Run << QString();
         QTest::newRow("a Qt switch with its value inline takes no next argument")
             << QStringList{u"-style=fusion"_s, u"--nope"_s} << R::UnknownSwitch << u"--nope"_s;

@@ -200,7 +200,8 @@ private Q_SLOTS:
         QTRY_VERIFY(done);
         if (accept) {
             QVERIFY(picked.has_value());
-            QCOMPARE(QFileInfo(*picked).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
+            QCOMPARE(QFileInfo(*picked).canonicalFilePath(),
+                     QFileInfo(package).canonicalFilePath());
         } else {
             QVERIFY(!picked.has_value());
         }

@@ -87,9 +87,9 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         const QString staging = m_dir.filePath(u"staging"_s);
-        const Run install = run(QString::fromUtf8(LUMO_CMAKE),
-                                {u"--install"_s, qEnvironmentVariable("LUMO_BINARY_DIR"),
-                                 u"--prefix"_s, staging});
+        const Run install =
+            run(QString::fromUtf8(LUMO_CMAKE),
+                {u"--install"_s, qEnvironmentVariable("LUMO_BINARY_DIR"), u"--prefix"_s, staging});
         QVERIFY2(install.exitCode == 0, install.out + install.err);
         // Relocated: the tree must not depend on the place it was installed to.
         m_prefix = m_dir.filePath(u"moved/elsewhere"_s);
@@ -100,8 +100,8 @@ private Q_SLOTS:
     void filesAreInTheirPlaces_data() {
         QTest::addColumn<QString>("path");
         for (const QString& path :
-             {u"bin/lumo"_s, kLibraries + u"/liblumo_app.so"_s, kLibraries + u"/liblumo_channel.so"_s,
-              kLibraries + u"/liblumo_ocr_tesseract.so"_s,
+             {u"bin/lumo"_s, kLibraries + u"/liblumo_app.so"_s,
+              kLibraries + u"/liblumo_channel.so"_s, kLibraries + u"/liblumo_ocr_tesseract.so"_s,
               kData + u"/extensions/screenshot.lumoc-ext"_s,
               u"share/applications/app.lumo.Lumo.desktop"_s,
               u"share/metainfo/app.lumo.Lumo.metainfo.xml"_s,
@@ -141,8 +141,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
-        QTest::newRow("version") << QStringList{u"--version"_s} << 0
-                                 << u"Lumo " LUMO_VERSION "\n"_s << QString();
+        QTest::newRow("version") << QStringList{u"--version"_s} << 0 << u"Lumo " LUMO_VERSION "\n"_s
+                                 << QString();
         QTest::newRow("help") << QStringList{u"--help"_s} << 0 << u"用法：lumo"_s << QString();
         QTest::newRow("unknown switch")
             << QStringList{u"--bogus"_s} << 2 << QString() << u"“--bogus”"_s;
@@ -171,8 +171,9 @@ private Q_SLOTS:
 
     void recognitionPlugInWorksFromTheInstalledPlace() {
         const lumo::InstallLayout layout(QFileInfo(executable()).path());
-        QCOMPARE(QFileInfo(layout.ocrPluginPath()).canonicalFilePath(),
-                 QFileInfo(installed(kLibraries + u"/liblumo_ocr_tesseract.so"_s)).canonicalFilePath());
+        QCOMPARE(
+            QFileInfo(layout.ocrPluginPath()).canonicalFilePath(),
+            QFileInfo(installed(kLibraries + u"/liblumo_ocr_tesseract.so"_s)).canonicalFilePath());
         QCOMPARE(QFileInfo(layout.dataDirectory()).canonicalFilePath(),
                  QFileInfo(installed(kData)).canonicalFilePath());
         lumo::platform::OcrEngine engine(layout.ocrPluginPath());
@@ -220,8 +221,9 @@ private Q_SLOTS:
         });
 
         // The window appears, with the class the desktop entry names.
-        const QStringList search{u"search"_s, u"--onlyvisible"_s, u"--pid"_s,
-                                 QString::number(lumo.processId()), u"--name"_s, u"^Lumo$"_s};
+        const QStringList search{u"search"_s, u"--onlyvisible"_s,
+                                 u"--pid"_s,  QString::number(lumo.processId()),
+                                 u"--name"_s, u"^Lumo$"_s};
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(window = QString::fromUtf8(run(u"xdotool"_s, search).out).section(u'\n', 0, 0))
@@ -243,7 +245,8 @@ private Q_SLOTS:
         // The login entry now names the installed program.
         const QString expectedExec =
             u"Exec=\"%1\" --hidden"_s.arg(QFileInfo(executable()).canonicalFilePath());
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readAll(autostart)).contains(expectedExec), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(readAll(autostart)).contains(expectedExec),
+                                 10000);
 
         // A copy in another program is recorded.
         const QString text = u"installed Lumo records this"_s;
