@@ -8,8 +8,11 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +176,53 @@ private Q_SLOTS:
         QTRY_COMPARE(f.page->errorText(), u"无法打开文件选择窗口，请重试"_s);
         QVERIFY(!f.page->busy());
         QCOMPARE(f.status(u"screenshot"_s), u"未安装"_s);
+    }
+
+    void systemPickerOpensAtTheInstalledPackages_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("picked") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The real dialog: it opens where the packages were installed, and the pick ends either way.
+    void systemPickerOpensAtTheInstalledPackages() {
+        QFETCH(bool, accept);
+        QTemporaryDir packages;
+        const QString package = packages.filePath(u"screenshot.lumoc-ext"_s);
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QWidget parent;
+        ExtensionsPage::setPackageDirectory(packages.path());
+        std::optional<QString> picked = u"unset"_s;
+        bool done = false;
+        auto observe = [](lumo::Task<std::optional<QString>> task, std::optional<QString>* out,
+                          bool* finished) -> lumo::Task<> {
+            *out = co_await task;
+            *finished = true;
+        };
+        lumo::startDetached(observe(ExtensionsPage::systemFilePicker(&parent), &picked, &done));
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = parent.findChild<QFileDialog*>()) != nullptr);
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+                 QFileInfo(packages.path()).canonicalFilePath());
+        const QPointer<QFileDialog> closed(dialog);
+        if (accept) {
+            dialog->selectFile(package);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+        } else {
+            dialog->reject();
+        }
+        QTRY_VERIFY(done);
+        if (accept) {
+            QVERIFY(picked.has_value());
+            QCOMPARE(QFileInfo(*picked).canonicalFilePath(),
+                     QFileInfo(package).canonicalFilePath());
+        } else {
+            QVERIFY(!picked.has_value());
+        }
+        QTRY_VERIFY(closed.isNull());
+        ExtensionsPage::setPackageDirectory(QString());
     }
 
     void failedWriteShowsTheScreensSentence() {

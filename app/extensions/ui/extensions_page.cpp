@@ -32,6 +32,11 @@ const QString kNotInstalled = u"扩展包未安装，请检查文件与存储权
 const QString kTooLarge = u"扩展包过大"_s;
 const QString kPickerFailed = u"无法打开文件选择窗口，请重试"_s;
 
+QString& packageDirectory() {
+    static QString directory;
+    return directory;
+}
+
 } // namespace
 
 QString ExtensionsPage::moduleStatus(const ExtensionController& extensions, const QString& id) {
@@ -188,19 +193,31 @@ void ExtensionsPage::update(const QString& id, bool installed, bool enabled) {
     });
 }
 
+void ExtensionsPage::setPackageDirectory(const QString& directory) {
+    packageDirectory() = directory;
+}
+
 Task<std::optional<QString>> ExtensionsPage::systemFilePicker(QWidget* parent) {
     // open(), never exec(): the dialog runs in the application's own event loop.
     QPointer<QFileDialog> dialog = new QFileDialog(parent, u"选择 Lumo 截图扩展包"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!packageDirectory().isEmpty() && QFileInfo(packageDirectory()).isDir()) {
+        dialog->setDirectory(packageDirectory());
+    }
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(u"Lumo 扩展包 (*.lumoc-ext)"_s);
     dialog->open();
     auto finished = qCoro(dialog.data(), &QFileDialog::finished);
     const int result = co_await finished;
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
+    // Deleted only now: a dialog that deletes itself on close is gone before the queued
+    // resumption of this coroutine reaches it, and the pick would never end.
+    std::optional<QString> picked;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        picked = dialog->selectedFiles().constFirst();
     }
-    co_return dialog->selectedFiles().constFirst();
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    co_return picked;
 }
 
 void ExtensionsPage::importPackage() {
