@@ -1,6 +1,7 @@
 #include "app/quickbar/ui/quick_bar_window_app.h"
 
 #include "app/core/errors.h"
+#include "app/core/free_memory.h"
 #include "app/extensions/extension_controller.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
@@ -349,6 +350,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     window->winId(); // the native window, created ahead of the first show
     window->grab();
     writeStandardOutput(quickbar::readyLine());
+    releaseFreeMemory(); // the start-up and the first frame are over; the bar now waits
 }
 
 } // namespace lumo
