@@ -99,9 +99,11 @@ void TestClipStore::createsSchemaVersion3() {
 
 void TestClipStore::waitsOutAnotherProcessLock() {
     auto store = openStore();
+    lumo::waitFor(store->list()); // after the index upkeep queued at open
     // Another process holds the file's exclusive lock for a while, as a commit or an import does.
     SQLite::Database other(m_files->filePath(u"tessaly.sqlite"_s).toStdString(),
                            SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(5'000);
     other.exec("BEGIN EXCLUSIVE");
     QTimer::singleShot(300, [&other] { other.exec("COMMIT"); });
     QElapsedTimer waited;
