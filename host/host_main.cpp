@@ -16,6 +16,10 @@
 #include <cstdio>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -57,6 +61,12 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
         std::fputs("lumo: no display to create the window on\n", stderr);
         return 1;
     }
+#if defined(__GLIBC__)
+    // One heap for every thread: the allocator otherwise gives each thread that allocates (event
+    // reader, store worker, pool threads) an arena of its own, whose free pages stay resident.
+    // Nothing here allocates from several threads at once often enough to contend.
+    mallopt(M_ARENA_MAX, 1);
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"lumo"_s);

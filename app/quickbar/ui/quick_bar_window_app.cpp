@@ -1,6 +1,7 @@
 #include "app/quickbar/ui/quick_bar_window_app.h"
 
 #include "app/core/errors.h"
+#include "app/core/free_memory.h"
 #include "app/extensions/extension_controller.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
@@ -354,6 +355,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     window->winId(); // the native window, created ahead of the first show
     window->grab();
     writeStandardOutput(quickbar::readyLine());
+    releaseFreeMemory(); // the start-up and the first frame are over; the bar now waits
 }
 
 } // namespace lumo
