@@ -86,6 +86,8 @@ void DesktopController::listen() {
             Qt::QueuedConnection);
     connect(m_window.get(), &WindowService::blurred, this, &DesktopController::onWindowBlur,
             Qt::QueuedConnection);
+    connect(m_window.get(), &WindowService::activated, this, &DesktopController::onWindowActivated,
+            Qt::QueuedConnection);
     if (m_tray) {
         connect(
             m_tray.get(), &TrayService::pressed, this, [this] { launch(toggle(), "toggle"); },
@@ -392,9 +394,18 @@ void DesktopController::onWindowMinimize() {
 }
 
 void DesktopController::onWindowBlur() {
-    // Queued: the window may have been hidden since (opening note-window mode hides it first).
-    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isVisible()) {
+    // Queued: the window may have been hidden or have taken the focus back since. The focus loss
+    // of the hide that opening note-window mode starts with comes before the note window ever
+    // had the focus, and closes nothing.
+    if (m_noteWindowMode && !m_openingNoteWindow && m_noteWindowFocused && m_window->isVisible() &&
+        !m_window->isActive()) {
         launch(closeNote(), "note close");
+    }
+}
+
+void DesktopController::onWindowActivated() {
+    if (m_noteWindowMode && m_window->isActive()) {
+        m_noteWindowFocused = true;
     }
 }
 
@@ -468,6 +479,7 @@ Task<> DesktopController::openNoteWindow() {
     QPointer<DesktopController> self = this;
     std::exception_ptr failure;
     m_openingNoteWindow = true;
+    m_noteWindowFocused = false;
     try {
         m_noteLayout.remember(*m_window);
         auto hiding = hideWindow();
@@ -492,6 +504,9 @@ Task<> DesktopController::openNoteWindow() {
         co_return;
     }
     m_openingNoteWindow = false;
+    // The window may have kept the focus all along: the window system gave it back before the
+    // focus loss of the hide was reported.
+    m_noteWindowFocused = m_noteWindowMode && m_window->isActive();
     if (failure) {
         m_noteWindowMode = false;
         try {

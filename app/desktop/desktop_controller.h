@@ -121,6 +121,7 @@ public:
     void onWindowClose();
     void onWindowMinimize();
     void onWindowBlur();
+    void onWindowActivated();
 
     Task<> refreshStartup();
     Task<> setStartup(bool enabled);
@@ -172,6 +173,10 @@ private:
     // Opening note-window mode hides the window first (without a tray: minimises it); the
     // notifications of that hide are not the user leaving the note.
     bool m_openingNoteWindow = false;
+    // The note window has had the focus since it opened. Only then is a focus loss the user
+    // turning to another window: the focus loss of the hide before the switch reaches the
+    // controller later, through the window system, when the note window may already show.
+    bool m_noteWindowFocused = false;
     ModuleAvailability m_modules;
     bool m_hintPausedForBoot = false;
     bool m_quitting = false;

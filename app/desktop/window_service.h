@@ -10,7 +10,7 @@
 namespace lumo {
 
 // The process's own top-level window as the desktop controller drives it: title, sizes, position,
-// visibility, always-on-top, prevent-close, and the window's close, minimise and focus-loss
+// visibility, always-on-top, prevent-close, and the window's close, minimise, focus and focus-loss
 // notifications. The screens side implements it on the host window.
 class WindowService : public QObject {
     Q_OBJECT
@@ -19,11 +19,14 @@ public:
 
     // Completes once the window is set up and may be shown.
     virtual Task<> ready() = 0;
-    // Completes after the window has produced its next frame.
+    // Completes after the window has produced its next frame (and a minimise asked for has been
+    // carried out by the window system).
     virtual Task<> nextFrame() = 0;
 
     virtual bool isVisible() const = 0;
     virtual bool isMinimized() const = 0;
+    // The window has the keyboard focus.
+    virtual bool isActive() const = 0;
     virtual QRect bounds() const = 0;
     virtual void setBounds(const QRect& bounds) = 0;
 
@@ -43,6 +46,7 @@ public:
 Q_SIGNALS:
     void closeRequested();
     void minimized();
+    void activated();
     void blurred();
 };
 

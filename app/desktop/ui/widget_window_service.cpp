@@ -4,10 +4,17 @@
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <chrono>
+#include <utility>
 
 namespace lumo {
+namespace {
+
+constexpr std::chrono::milliseconds kMinimizeWait{400};
+
+} // namespace
 
 WidgetWindowService::WidgetWindowService(QWidget* window, QObject* parent)
     : WindowService(parent)
@@ -27,8 +34,20 @@ Task<> WidgetWindowService::ready() {
 }
 
 Task<> WidgetWindowService::nextFrame() {
-    // Pending layout and paint events run before the window is changed further.
     using namespace std::chrono_literals;
+    // A minimise is carried out by the window manager a moment later. Restoring the window before
+    // that does nothing (it is still mapped), and the window manager's minimise then hides the
+    // window that was just shown: wait until the window system has taken the window away, or
+    // for a while when nothing does (no window manager).
+    QPointer<QWidget> window = m_window;
+    constexpr auto kStep = 10ms;
+    for (auto waited = 0ms; waited < kMinimizeWait && window && window->isMinimized() &&
+                            window->windowHandle() && window->windowHandle()->isExposed();
+         waited += kStep) {
+        auto step = QCoro::sleepFor(kStep);
+        co_await step;
+    }
+    // Pending layout and paint events run before the window is changed further.
     auto turn = QCoro::sleepFor(0ms);
     co_await turn;
 }
@@ -41,12 +60,28 @@ bool WidgetWindowService::isMinimized() const {
     return m_window && m_window->isMinimized();
 }
 
+bool WidgetWindowService::isActive() const {
+    return m_window && m_window->isActiveWindow();
+}
+
 QRect WidgetWindowService::bounds() const {
-    return m_window ? m_window->geometry() : QRect();
+    if (!m_window) {
+        return {};
+    }
+    return m_pendingBounds.value_or(m_window->geometry());
 }
 
 void WidgetWindowService::setBounds(const QRect& bounds) {
-    if (m_window) {
+    if (!m_window) {
+        return;
+    }
+    // Moving or resizing a minimised window restores it (Qt's X11 backend maps it again): a window
+    // that stays minimised takes these bounds when it is restored. (The note window's size and
+    // place are set just before it is shown, so they need not wait.)
+    if (m_window->isMinimized()) {
+        m_pendingBounds = bounds;
+    } else {
+        m_pendingBounds.reset();
         m_window->setGeometry(bounds);
     }
 }
@@ -65,6 +100,7 @@ void WidgetWindowService::setMinimumSize(const QSize& size) {
 
 void WidgetWindowService::setSize(const QSize& size) {
     if (m_window) {
+        m_pendingBounds.reset();
         m_window->resize(size);
     }
 }
@@ -77,27 +113,29 @@ void WidgetWindowService::center() {
     if (!screen) {
         return;
     }
+    m_pendingBounds.reset();
     QRect frame = m_window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     m_window->move(frame.topLeft());
 }
 
 void WidgetWindowService::setAlwaysOnTop(bool on) {
-    if (!m_window || m_window->testAttribute(Qt::WA_WState_Created) == false) {
-        if (m_window) {
-            m_window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        }
+    if (!m_window || m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
         return;
     }
-    if (m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) {
+    Qt::WindowFlags flags = m_window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* native = m_window->windowHandle();
+    if (!native) {
+        m_window->setWindowFlags(flags);
         return;
     }
-    // Changing a window flag re-creates the native window, which hides it.
-    const bool visible = m_window->isVisible();
-    m_window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible) {
-        m_window->show();
-    }
+    // Changed on the native window in place. QWidget::setWindowFlags would hide the window and
+    // map it again: the window manager then answers a minimise or restore still on its way to it
+    // after the new mapping (the note window came up and was minimised at once) and does not give
+    // the new mapping the focus.
+    native->setFlags(flags);
+    m_window->overrideWindowFlags(flags);
 }
 
 void WidgetWindowService::setPreventClose(bool on) {
@@ -134,14 +172,19 @@ bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::WindowStateChange: {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (!m_window->isMinimized() && m_pendingBounds) {
+            m_window->setGeometry(*std::exchange(m_pendingBounds, std::nullopt));
+        }
         if (m_window->isMinimized() && !(change->oldState() & Qt::WindowMinimized)) {
             Q_EMIT minimized();
         }
         break;
     }
     case QEvent::ActivationChange:
-        // A window that is being hidden loses the focus too; that is not the user turning away.
-        if (!m_window->isActiveWindow() && m_window->isVisible()) {
+        if (m_window->isActiveWindow()) {
+            Q_EMIT activated();
+        } else if (m_window->isVisible()) {
+            // A window that is being hidden loses the focus too; that is not the user turning away.
             Q_EMIT blurred();
         }
         break;

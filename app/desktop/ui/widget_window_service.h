@@ -5,11 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace lumo {
 
 // The window service on a top-level widget (the host window). Observes the widget's close,
-// minimise and focus-loss events without taking them away from the widget, except a close while
-// prevent-close is set.
+// minimise, focus and focus-loss events without taking them away from the widget, except a close
+// while prevent-close is set.
 class WidgetWindowService : public WindowService {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ public:
 
     bool isVisible() const override;
     bool isMinimized() const override;
+    bool isActive() const override;
     QRect bounds() const override;
     void setBounds(const QRect& bounds) override;
 
@@ -41,6 +44,8 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    // The bounds a minimised window takes when it is restored.
+    std::optional<QRect> m_pendingBounds;
     bool m_preventClose = false;
 };
 
