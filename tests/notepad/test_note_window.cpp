@@ -77,7 +77,15 @@ class TestNoteWindow : public QObject {
             .section(u'\n', 0, 0);
     }
 
-    QString noteWindow() { return visibleWindow(u"^Lumo · 记事本$"_s); }
+    // The visible window titled exactly "Lumo · 记事本": xdotool's pattern is matched byte-wise and
+    // may take the main window too, so the title is read back.
+    QString noteWindow() {
+        const QString window = visibleWindow(u"记事本"_s);
+        if (window.isEmpty() || xdotool({u"getwindowname"_s, window}) != u"Lumo · 记事本"_s) {
+            return {};
+        }
+        return window;
+    }
 
     // Presses the notepad hotkey until the note window shows (the hotkeys are registered a
     // moment after the window appears).

@@ -114,6 +114,13 @@ void WidgetWindowService::center() {
         return;
     }
     m_pendingBounds.reset();
+    if (m_window->isMinimized()) {
+        // The frame of a minimised window is not known: its own rectangle is centred.
+        QRect client = m_window->geometry();
+        client.moveCenter(screen->availableGeometry().center());
+        m_window->setGeometry(client);
+        return;
+    }
     QRect frame = m_window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());
     m_window->move(frame.topLeft());
