@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,9 @@ namespace lumo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcDesktop, "lumo.desktop")
+
+// Longer than the window system's own delay before it reports a focus loss.
+constexpr std::chrono::milliseconds kNoteFocusSettle{500};
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -404,7 +409,7 @@ void DesktopController::onWindowBlur() {
 }
 
 void DesktopController::onWindowActivated() {
-    if (m_noteWindowMode && m_window->isActive()) {
+    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isActive()) {
         m_noteWindowFocused = true;
     }
 }
@@ -504,9 +509,17 @@ Task<> DesktopController::openNoteWindow() {
         co_return;
     }
     m_openingNoteWindow = false;
-    // The window may have kept the focus all along: the window system gave it back before the
-    // focus loss of the hide was reported.
-    m_noteWindowFocused = m_noteWindowMode && m_window->isActive();
+    // The window may have kept the focus all along (the window system gave it back before the
+    // focus loss of the hide was reported), but the window manager may still move the focus while
+    // it shows the window: a focus it keeps beyond the settling time counts as had.
+    ++m_noteWindowOpenings;
+    if (m_noteWindowMode && m_window->isActive()) {
+        QTimer::singleShot(kNoteFocusSettle, this, [this, opening = m_noteWindowOpenings] {
+            if (opening == m_noteWindowOpenings && m_noteWindowMode && m_window->isActive()) {
+                m_noteWindowFocused = true;
+            }
+        });
+    }
     if (failure) {
         m_noteWindowMode = false;
         try {

@@ -177,6 +177,7 @@ private:
     // turning to another window: the focus loss of the hide before the switch reaches the
     // controller later, through the window system, when the note window may already show.
     bool m_noteWindowFocused = false;
+    int m_noteWindowOpenings = 0;
     ModuleAvailability m_modules;
     bool m_hintPausedForBoot = false;
     bool m_quitting = false;
