@@ -11,6 +11,7 @@
 #include "app/quickbar/quick_bar_process.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_dialog.h"
 #include "channel/desktop_channel.h"
 
 #include <QApplication>
@@ -179,5 +180,19 @@ int main(int argc, char** argv) {
     ok = save(&window, out + u"/clipboard-no-match.png"_s) && ok;
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
+
+    // The themed dialog over the library, as the screenshot flow shows it.
+    page.selectSection(u"clipboard"_s);
+    if (auto* clipboard = page.clipboardPage()) {
+        clipboard->searchField()->clear();
+    }
+    QTest::qWait(300);
+    auto message = lumo::showMessage(&page, u"截图提示"_s,
+                                     u"截图中没有识别到文字"_s);
+    ok = save(&window, out + u"/dialog-message.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    lumo::waitFor(std::move(message));
     return ok ? 0 : 1;
 }

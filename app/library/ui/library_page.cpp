@@ -19,6 +19,7 @@
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/snack_bar.h"
 #include "app/translation/translation_settings.h"
 #include "app/translation/translation_source_default.h"
@@ -27,7 +28,6 @@
 #include <QCoroSignal>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QStackedLayout>
 #include <QTimer>
@@ -134,7 +134,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     pageHooks.setLastFingerprint = [this](QString id) { m_capture->rememberFingerprint(id); };
     pageHooks.refreshList = [this] { startDetached(refresh(), {}, "list refresh"); };
     pageHooks.dialog = [this](QString title, QString text, QString button) {
-        return showDialog(std::move(title), std::move(text), std::move(button));
+        return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
     m_actions = new LibraryActions(
@@ -305,17 +305,6 @@ void LibraryPage::prewarmOrHideQuickBar() {
     } else {
         startDetached(m_quickBar->hide(), [](const std::exception&) {});
     }
-}
-
-Task<> LibraryPage::showDialog(QString title, QString text, QString button) {
-    // Opened with open() and awaited: no nested event loop.
-    QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(button, QMessageBox::AcceptRole);
-    box->open();
-    auto closing = qCoro(box.data(), &QDialog::finished);
-    co_await closing;
 }
 
 void LibraryPage::dispose() {

@@ -115,7 +115,6 @@ private:
     void installDesktopCallbacks();
     Task<> syncExtensionShortcuts();
     void prewarmOrHideQuickBar();
-    Task<> showDialog(QString title, QString text, QString button);
     void featuresChanged();
     void redraw();
     QWidget* buildSection();
