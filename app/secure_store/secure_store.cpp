@@ -69,8 +69,24 @@ Task<> KeychainStore::remove(QString key) {
     }
 }
 
+namespace {
+
+std::shared_ptr<SecureStore>& installedStore() {
+    static std::shared_ptr<SecureStore> store;
+    return store;
+}
+
+} // namespace
+
 std::shared_ptr<SecureStore> systemSecureStore() {
+    if (const auto& installed = installedStore()) {
+        return installed;
+    }
     return std::make_shared<KeychainStore>();
+}
+
+void setSystemSecureStoreForTesting(std::shared_ptr<SecureStore> store) {
+    installedStore() = std::move(store);
 }
 
 } // namespace lumo

@@ -49,7 +49,10 @@ private:
     std::chrono::milliseconds m_timeout;
 };
 
-// The store Lumo uses outside tests.
+// The store Lumo uses: the system's keychain, unless a test installed another (null restores the
+// keychain). Tests of screens on the offscreen platform need that: its event loop does not run
+// the keyring library's callbacks, so every keychain job would wait for its time-out there.
 std::shared_ptr<SecureStore> systemSecureStore();
+void setSystemSecureStoreForTesting(std::shared_ptr<SecureStore> store);
 
 } // namespace lumo
