@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/system_tray.h"
 #include "app/desktop/ui/widget_window_service.h"
+#include "app/extensions/ui/extensions_page.h"
 #include "app/quickbar/ui/pin_window.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/startup/arguments.h"
@@ -104,6 +105,9 @@ Task<> run(HostContext context) {
 } // namespace
 
 void startApplication(const HostContext& context) {
+    if (!context.dataDirectory.isEmpty()) {
+        ExtensionsPage::setPackageDirectory(context.dataDirectory + u"/extensions"_s);
+    }
     // The task runs on by itself; run() catches every failure.
     run(context);
 }

@@ -22,6 +22,7 @@ struct HostContext {
     DesktopChannel* channel = nullptr;   // lives as long as the window
     QStringList arguments;               // the command line without the program, in order
     QString applicationSupportDirectory; // the per-user application-support directory
+    QString dataDirectory;               // read-only data installed with the program
 };
 
 // Routes the arguments to main mode or a child mode and starts it. Returns at once; failures end

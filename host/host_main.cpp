@@ -6,15 +6,19 @@
 #include "host/host.h"
 #include "host/host_channel.h"
 #include "host/host_window.h"
+#include "host/install_layout.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,20 +32,44 @@ bool displayAvailable() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
 } // namespace
 
 int runHost(int argc, char** argv, void (*startApplication)(const HostContext&)) {
+    // Before QApplication, which removes and acts on its own switches.
+    const auto commandLine = CommandLine::parse(CommandLine::fromArgv(argc, argv));
+    // Answered before anything touches the display or the data directory.
+    switch (commandLine.request) {
+    case CommandLine::Request::Help:
+        print(stdout, CommandLine::helpText());
+        return 0;
+    case CommandLine::Request::Version:
+        print(stdout, CommandLine::versionText());
+        return 0;
+    case CommandLine::Request::UnknownSwitch:
+        print(stderr, CommandLine::unknownSwitchText(commandLine.unknownSwitch));
+        return 2;
+    case CommandLine::Request::Run:
+        break;
+    }
     if (!displayAvailable()) {
         std::fputs("lumo: no display to create the window on\n", stderr);
         return 1;
     }
-    // Before QApplication, which removes and acts on its own switches.
-    const QStringList received = CommandLine::fromArgv(argc, argv);
+#if defined(__GLIBC__)
+    // One heap for every thread: the allocator otherwise gives each thread that allocates (event
+    // reader, store worker, pool threads) an arena of its own, whose free pages stay resident.
+    // Nothing here allocates from several threads at once often enough to contend.
+    mallopt(M_ARENA_MAX, 1);
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"lumo"_s);
-
-    const auto commandLine = CommandLine::parse(received);
 
     std::unique_ptr<SingleInstance> instance;
     if (!commandLine.child) {
@@ -58,8 +86,8 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
     HostOptions options;
     options.integrationTest = commandLine.integrationTest;
     options.executablePath = QCoreApplication::applicationFilePath();
-    options.ocrPluginPath =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMO_OCR_PLUGIN_NAME));
+    const InstallLayout layout(QCoreApplication::applicationDirPath());
+    options.ocrPluginPath = layout.ocrPluginPath();
     Host host(options);
     HostWindow& window = host.window();
     if (instance) {
@@ -73,6 +101,7 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
     context.arguments = commandLine.arguments;
     context.applicationSupportDirectory =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    context.dataDirectory = layout.dataDirectory();
     startApplication(context);
 
     if (qEnvironmentVariableIsSet("LUMO_REPORT_FIRST_FRAME")) {

@@ -2,6 +2,9 @@
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
+#include "app/desktop/hint_boot_pause.h"
+#include "app/desktop/host_event_route.h"
+#include "app/desktop/hotkey_payload.h"
 #include "app/desktop/window_service.h"
 #include "app/store/clip_store.h"
 #include "channel/channel_names.h"
@@ -11,7 +14,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <cstdlib>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -20,10 +22,6 @@ namespace lumo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcDesktop, "lumo.desktop")
-
-const QSize kMainMinimumSize(420, 500);
-const QSize kNoteMinimumSize(520, 420);
-const QSize kNoteSize(820, 620);
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -35,18 +33,15 @@ QString describe(const std::exception_ptr& error) {
     }
 }
 
-bool isTrue(const QVariantMap& map, const QString& key) {
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-std::optional<qint64> parseMillis(const std::optional<QString>& text) {
-    if (!text || text->trimmed().isEmpty()) {
-        return std::nullopt;
+// Runs one step of the start-up; a failure is logged and reported as false.
+Task<bool> attempt(Task<> step, const char* what) {
+    try {
+        co_await step;
+    } catch (const std::exception& error) {
+        qCWarning(lcDesktop).noquote().nospace() << what << ": " << describeError(error);
+        co_return false;
     }
-    bool ok = false;
-    const qint64 value = text->trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    co_return true;
 }
 
 } // namespace
@@ -59,7 +54,10 @@ DesktopController::DesktopController(ClipStore& store, DesktopChannel& channel,
     , m_channel(channel)
     , m_window(std::move(window))
     , m_tray(std::move(tray))
-    , m_exit([](int code) { QCoreApplication::exit(code); }) {}
+    , m_startup(new LoginStartup(channel, this))
+    , m_exit([](int code) { QCoreApplication::exit(code); }) {
+    connect(m_startup, &LoginStartup::changed, this, &DesktopController::changed);
+}
 
 DesktopController::~DesktopController() = default;
 
@@ -114,86 +112,45 @@ Task<> DesktopController::initialize() {
     }
     listen();
 
-    // Stored preferences and the hint pause. A value that does not decode leaves the defaults
-    // and is not overwritten.
-    try {
-        auto reading = m_store.setting(QString::fromUtf16(DesktopPreferences::kSettingKey));
-        const auto text = co_await reading;
-        if (!self) {
-            co_return;
-        }
-        if (text) {
-            m_preferences = DesktopPreferences::decode(*text);
-        }
-        auto refreshing = refreshHintPauseForBoot();
-        co_await refreshing;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << "desktop preferences:" << describeError(error);
-        if (self) {
-            setStatus(QString::fromUtf16(kPreferencesUnreadable));
-        }
-    }
+    auto loading = attempt(loadPreferences(), "desktop preferences");
+    const bool loaded = co_await loading;
     if (!self) {
         co_return;
+    }
+    if (!loaded) {
+        setStatus(QString::fromUtf16(kPreferencesUnreadable));
     }
 
-    // Tray and close handling. Without a tray the close button keeps quitting, so the window
-    // can always be found again.
-    try {
-        if (!m_tray) {
-            throw StateError(u"no tray"_s);
-        }
-        m_tray->setUp(u"Lumo"_s, trayMenu());
-        m_trayReady = true;
-        m_window->setPreventClose(true);
-        auto closeHandling = m_channel.invoke(channel::method::kSetCloseHandling);
-        co_await closeHandling;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << "tray:" << describeError(error);
-        if (self) {
-            setStatus(QString::fromUtf16(kTrayUnavailable));
-        }
-    }
+    auto settingUp = attempt(setUpTray(), "tray");
+    const bool trayUp = co_await settingUp;
     if (!self) {
         co_return;
+    }
+    if (!trayUp) {
+        setStatus(QString::fromUtf16(kTrayUnavailable));
     }
 
-    try {
-        auto registering = registerHotkeys(m_preferences);
-        co_await registering;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << "hotkeys:" << describeError(error);
-        if (self) {
-            setStatus(QString::fromUtf16(kHotkeysUnavailable));
-        }
-    }
+    auto registering = attempt(registerHotkeys(m_preferences), "hotkeys");
+    const bool registered = co_await registering;
     if (!self) {
         co_return;
+    }
+    if (!registered) {
+        setStatus(QString::fromUtf16(kHotkeysUnavailable));
     }
 
     // The repair's answer does not matter; the state is read afresh afterwards.
-    bool startupFailed = false;
-    try {
-        auto repairing = m_channel.invoke(channel::method::kStartupRepair);
-        co_await repairing;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << "startup repair:" << describeError(error);
-        startupFailed = true;
-    }
+    auto repairing = attempt(repairStartup(), "startup repair");
+    const bool repaired = co_await repairing;
     if (!self) {
         co_return;
     }
-    try {
-        auto refreshing = refreshStartup();
-        co_await refreshing;
-    } catch (const std::exception& error) {
-        qCWarning(lcDesktop).noquote() << "startup state:" << describeError(error);
-        startupFailed = true;
-    }
+    auto refreshing = attempt(refreshStartup(), "startup state");
+    const bool refreshed = co_await refreshing;
     if (!self) {
         co_return;
     }
-    if (startupFailed) {
+    if (!repaired || !refreshed) {
         setStatus(QString::fromUtf16(kStartupUnreadable));
     }
 
@@ -202,63 +159,49 @@ Task<> DesktopController::initialize() {
     Q_EMIT changed();
 }
 
+Task<> DesktopController::loadPreferences() {
+    // A value that does not decode leaves the defaults and is not overwritten.
+    QPointer<DesktopController> self = this;
+    auto reading = m_store.setting(QString::fromUtf16(DesktopPreferences::kSettingKey));
+    const auto text = co_await reading;
+    if (!self) {
+        co_return;
+    }
+    if (text) {
+        m_preferences = DesktopPreferences::decode(*text);
+    }
+    auto refreshing = refreshHintPauseForBoot();
+    co_await refreshing;
+}
+
+Task<> DesktopController::setUpTray() {
+    // Without a tray the close button keeps quitting, so the window can always be found again.
+    if (!m_tray) {
+        throw StateError(u"no tray"_s);
+    }
+    m_tray->setUp(u"Lumo"_s, trayMenu());
+    m_trayReady = true;
+    m_window->setPreventClose(true);
+    auto closeHandling = m_channel.invoke(channel::method::kSetCloseHandling);
+    co_await closeHandling;
+}
+
+Task<> DesktopController::repairStartup() {
+    auto repairing = m_channel.invoke(channel::method::kStartupRepair);
+    co_await repairing;
+}
+
 // ---- hotkeys and hint ----------------------------------------------------------------------
 
 Task<> DesktopController::registerHotkeys(DesktopPreferences preferences) {
-    preferences.validate();
-
-    const bool quickOn = m_quickAvailable && preferences.quickEnabled;
-    const bool screenshotOn = m_screenshotAvailable && preferences.screenshotEnabled;
-    const bool translateOn =
-        m_screenshotAvailable && m_translationAvailable && preferences.screenshotTranslateEnabled;
-    const bool notepadOn = m_notepadAvailable && preferences.notepadEnabled;
-    const bool hintOn = preferences.hintEnabled && !m_hintPausedForBoot;
-
-    QVariantList entries;
-    const auto entry = [&entries](const QString& id, const QString& title,
-                                  const Shortcut& shortcut) {
-        entries.append(
-            QVariantMap{{u"id"_s, id}, {u"label"_s, title + u"  "_s + shortcut.label()}});
-    };
-    if (quickOn) {
-        entry(u"quick"_s, u"底部快捷栏"_s, preferences.quick);
-    }
-    if (screenshotOn) {
-        entry(u"screenshot"_s, u"截图"_s, preferences.screenshot);
-    }
-    if (translateOn) {
-        entry(u"screenshotTranslate"_s, u"截图识字翻译"_s, preferences.screenshotTranslate);
-    }
-    if (notepadOn) {
-        entry(u"notepad"_s, u"记事本"_s, preferences.notepad);
-    }
-    entry(u"disableHint"_s, u"本次开机暂停提示"_s, preferences.hintDismiss);
-
-    QVariantMap hotkeys;
-    const auto slot = [&hotkeys](const QString& name, bool on, const Shortcut& shortcut) {
-        hotkeys.insert(name + u"Key"_s, on ? shortcut.nativeKey() : 0);
-        hotkeys.insert(name + u"Modifiers"_s, on ? shortcut.modifiers() : 0);
-    };
-    // The first slot (show/hide the window) is left empty.
-    hotkeys.insert(u"toggleKey"_s, 0);
-    hotkeys.insert(u"toggleModifiers"_s, 0);
-    slot(u"quick"_s, quickOn, preferences.quick);
-    slot(u"screenshot"_s, screenshotOn, preferences.screenshot);
-    slot(u"ocr"_s, translateOn, preferences.screenshotTranslate);
-    slot(u"notepad"_s, notepadOn, preferences.notepad);
-
-    const QVariantMap hint{
-        {u"modifier"_s, hintOn ? preferences.hintModifier : QString()},
-        {u"disableKey"_s, hintOn ? preferences.hintDismiss.nativeKey() : 0},
-        {u"disableModifiers"_s, hintOn ? preferences.hintDismiss.modifiers() : 0},
-        {u"entries"_s, entries},
-    };
+    const HotkeyPayload payload =
+        HotkeyPayload::build(std::move(preferences), m_modules, m_hintPausedForBoot);
 
     // The channel outlives the controller, which may be gone once the first call returns.
     DesktopChannel& host = m_channel;
-    auto settingHotkeys = host.invoke(channel::method::kSetHotkeys, hotkeys);
+    auto settingHotkeys = host.invoke(channel::method::kSetHotkeys, payload.hotkeys);
     co_await settingHotkeys;
-    auto settingHint = host.invoke(channel::method::kSetHint, hint);
+    auto settingHint = host.invoke(channel::method::kSetHint, payload.hint);
     co_await settingHint;
 }
 
@@ -302,19 +245,12 @@ Task<> DesktopController::savePreferences(DesktopPreferences preferences) {
 
 Task<> DesktopController::setExtensionAvailability(bool clipboard, bool notepad, bool screenshot,
                                                    bool translation) {
-    if (clipboard == m_quickAvailable && notepad == m_notepadAvailable &&
-        screenshot == m_screenshotAvailable && translation == m_translationAvailable) {
+    const ModuleAvailability wanted{clipboard, screenshot, translation, notepad};
+    if (wanted == m_modules) {
         co_return;
     }
-    const bool old[] = {m_quickAvailable, m_notepadAvailable, m_screenshotAvailable,
-                        m_translationAvailable};
-    const auto assign = [this](bool c, bool n, bool s, bool t) {
-        m_quickAvailable = c;
-        m_notepadAvailable = n;
-        m_screenshotAvailable = s;
-        m_translationAvailable = t;
-    };
-    assign(clipboard, notepad, screenshot, translation);
+    const ModuleAvailability old = m_modules;
+    m_modules = wanted;
     if (!m_initialized) {
         co_return;
     }
@@ -330,7 +266,7 @@ Task<> DesktopController::setExtensionAvailability(bool clipboard, bool notepad,
         co_return;
     }
     if (failure) {
-        assign(old[0], old[1], old[2], old[3]);
+        m_modules = old;
         try {
             auto restoring = registerHotkeys(m_preferences);
             co_await restoring;
@@ -460,37 +396,29 @@ void DesktopController::onWindowBlur() {
 }
 
 void DesktopController::handleHostEvent(const QString& name, const QVariant& argument) {
-    if (name == channel::event::kQuick) {
-        launch(runCommand(u"app.lumo.clipboard"_s, u"toggleQuickBar"_s), "quick bar");
-    } else if (name == channel::event::kBlur) {
+    const HostEventRoute route = HostEventRoute::of(name, argument);
+    switch (route.kind) {
+    case HostEventRoute::Kind::Command:
+        launch(runCommand(route.pluginId, route.commandId), route.what);
+        break;
+    case HostEventRoute::Kind::Show:
+        launch(show(), route.what);
+        break;
+    case HostEventRoute::Kind::DisableHint:
+        launch(disableHint(), route.what);
+        break;
+    case HostEventRoute::Kind::Blur:
         onWindowBlur();
-    } else if (name == channel::event::kShow) {
-        launch(show(), "show");
-    } else if (name == channel::event::kScreenshot) {
-        launch(runCommand(u"app.lumo.screenshot"_s, u"capture"_s), "screenshot");
-    } else if (name == channel::event::kScreenshotTranslate) {
-        launch(runCommand(u"app.lumo.translation"_s, u"captureAndTranslate"_s),
-               "screenshot translation");
-    } else if (name == channel::event::kNotepad) {
-        launch(runCommand(u"app.lumo.notepad"_s, u"open"_s), "notepad");
-    } else if (name == channel::event::kDisableHint) {
-        launch(disableHint(), "hint pause");
-    } else if (name == channel::event::kHintAction) {
-        const QString id =
-            argument.typeId() == QMetaType::QString ? argument.toString() : QString();
-        if (id == u"quick" || id == u"screenshot" || id == u"screenshotTranslate" ||
-            id == u"notepad") {
-            handleHostEvent(id, {});
-        } else if (id == u"disableHint") {
-            launch(disableHint(), "hint pause");
-        }
-    } else if (name == channel::event::kClose) {
+        break;
+    case HostEventRoute::Kind::Close:
         onWindowClose();
-    } else if (name == channel::event::kMinimize) {
+        break;
+    case HostEventRoute::Kind::Minimize:
         onWindowMinimize();
+        break;
+    case HostEventRoute::Kind::None:
+        break;
     }
-    // "trayPress" and "toggle" are not used: the tray's own notification toggles, and the
-    // toggle hotkey slot stays empty.
 }
 
 Task<> DesktopController::quit() {
@@ -537,8 +465,7 @@ Task<> DesktopController::openNoteWindow() {
     QPointer<DesktopController> self = this;
     std::exception_ptr failure;
     try {
-        m_wasVisible = m_window->isVisible();
-        m_savedBounds = m_window->bounds();
+        m_noteLayout.remember(*m_window);
         auto hiding = hideWindow();
         co_await hiding;
         if (!self) {
@@ -551,11 +478,7 @@ Task<> DesktopController::openNoteWindow() {
         if (!self) {
             co_return;
         }
-        m_window->setTitle(QString::fromUtf16(kNoteWindowTitle));
-        m_window->setMinimumSize(kNoteMinimumSize);
-        m_window->setSize(kNoteSize);
-        m_window->center();
-        m_window->setAlwaysOnTop(true);
+        m_noteLayout.applyNote(*m_window);
         auto showing = showWindow();
         co_await showing;
     } catch (...) {
@@ -580,13 +503,8 @@ Task<> DesktopController::openNoteWindow() {
 }
 
 Task<> DesktopController::restoreNoteWindow(bool showPrevious) {
-    m_window->setTitle(u"Lumo"_s);
-    m_window->setAlwaysOnTop(false);
-    m_window->setMinimumSize(kMainMinimumSize);
-    if (m_savedBounds) {
-        m_window->setBounds(*m_savedBounds);
-    }
-    if (showPrevious && m_wasVisible) {
+    m_noteLayout.restoreMain(*m_window);
+    if (showPrevious && m_noteLayout.wasVisible()) {
         m_window->showInactive();
     } else {
         auto hiding = hideWindow();
@@ -616,119 +534,27 @@ Task<> DesktopController::closeNoteWindow() {
 // ---- login start-up ------------------------------------------------------------------------
 
 Task<> DesktopController::refreshStartup() {
-    QPointer<DesktopController> self = this;
-    auto asking = m_channel.invoke(channel::method::kStartupInfo);
-    const QVariant answer = co_await asking;
-    if (!self) {
-        co_return;
-    }
-    if (answer.typeId() != QMetaType::QVariantMap) {
-        throw FormatError(QString::fromUtf16(kStartupInfoMissing));
-    }
-    const QVariantMap info = answer.toMap();
-    m_startupEnabled = isTrue(info, u"enabled"_s);
-    m_startupRegistered = isTrue(info, u"registered"_s);
-    m_startupBlocked = isTrue(info, u"blocked"_s);
-    const QVariant target = info.value(u"target"_s);
-    m_startupTarget = target.typeId() == QMetaType::QString ? target.toString() : QString();
-    if (m_startupRegistered) {
-        m_showOnLogin = isTrue(info, u"showOnLogin"_s);
-    }
-    Q_EMIT changed();
+    return m_startup->refresh();
 }
 
 Task<> DesktopController::setStartup(bool enabled) {
-    QPointer<DesktopController> self = this;
-    const QVariantMap request{{u"enabled"_s, enabled}, {u"showOnLogin"_s, m_showOnLogin}};
-    auto setting = m_channel.invoke(channel::method::kStartupSet, request);
-    co_await setting;
-    if (!self) {
-        co_return;
-    }
-    auto refreshing = refreshStartup();
-    co_await refreshing;
-    if (self && m_startupEnabled != enabled) {
-        throw FormatError(QString::fromUtf16(kStartupNotTaken));
-    }
+    return m_startup->set(enabled);
 }
 
 Task<> DesktopController::setStartupMode(bool showOnLogin) {
-    QPointer<DesktopController> self = this;
-    const bool previous = m_showOnLogin;
-    m_showOnLogin = showOnLogin;
-    if (!m_startupEnabled) {
-        Q_EMIT changed();
-        co_return;
-    }
-    std::exception_ptr failure;
-    try {
-        // Rewrites the entry with or without "--hidden".
-        auto setting = setStartup(true);
-        co_await setting;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure) {
-        m_showOnLogin = previous;
-        Q_EMIT changed();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    return m_startup->setMode(showOnLogin);
 }
 
 // ---- hint pause until the next system start --------------------------------------------------
 
-Task<std::optional<qint64>> DesktopController::bootEpochMillis() {
-    QVariant uptime;
-    try {
-        auto asking = m_channel.invoke(channel::method::kSystemUptimeMillis);
-        uptime = co_await asking;
-    } catch (const ChannelNotImplemented&) {
-        co_return std::nullopt;
-    }
-    qint64 millis = -1;
-    switch (uptime.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        millis = uptime.toLongLong();
-        break;
-    case QMetaType::Double:
-        millis = static_cast<qint64>(uptime.toDouble());
-        break;
-    default:
-        break;
-    }
-    if (millis < 0) {
-        co_return std::nullopt;
-    }
-    co_return Clock::nowMillis() - millis;
-}
-
 Task<> DesktopController::refreshHintPauseForBoot() {
     QPointer<DesktopController> self = this;
-    auto reading = m_store.setting(QString::fromUtf16(kHintPauseKey));
-    const std::optional<qint64> stored = parseMillis(co_await reading);
+    auto reading = HintBootPause::readStored(m_store, m_channel);
+    const bool paused = co_await reading;
     if (!self) {
         co_return;
     }
-    std::optional<qint64> boot;
-    if (stored) {
-        auto asking = bootEpochMillis();
-        boot = co_await asking;
-        if (!self) {
-            co_return;
-        }
-    }
-    m_hintPausedForBoot = stored && boot && std::llabs(*boot - *stored) <= kBootTolerance;
-    if (stored && boot && !m_hintPausedForBoot) {
-        // The computer was restarted since the pause.
-        auto clearing = m_store.setSetting(QString::fromUtf16(kHintPauseKey), QString());
-        co_await clearing;
-        if (!self) {
-            co_return;
-        }
-    }
+    m_hintPausedForBoot = paused;
     Q_EMIT changed();
 }
 
@@ -755,7 +581,7 @@ Task<> DesktopController::setHintPausedForBoot(bool paused) {
         // Paused: the boot time, when known; resumed: the stored value is cleared.
         std::optional<QString> stored = QString();
         if (paused) {
-            auto asking = bootEpochMillis();
+            auto asking = HintBootPause::bootEpochMillis(m_channel);
             const std::optional<qint64> boot = co_await asking;
             if (!self) {
                 co_return;
@@ -766,7 +592,8 @@ Task<> DesktopController::setHintPausedForBoot(bool paused) {
         auto registering = registerHotkeys(m_preferences);
         co_await registering;
         if (stored) {
-            auto storing = m_store.setSetting(QString::fromUtf16(kHintPauseKey), *stored);
+            auto storing =
+                m_store.setSetting(QString::fromUtf16(HintBootPause::kSettingKey), *stored);
             co_await storing;
         }
     } catch (...) {

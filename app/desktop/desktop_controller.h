@@ -2,6 +2,9 @@
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_preferences.h"
+#include "app/desktop/hotkey_payload.h"
+#include "app/desktop/login_startup.h"
+#include "app/desktop/note_window_layout.h"
 #include "app/desktop/tray_service.h"
 
 #include <QObject>
@@ -35,19 +38,14 @@ public:
     using AfterShowCallback = std::function<void()>;
     using ExitHandler = std::function<void(int code)>;
 
-    static constexpr char16_t kHintPauseKey[] = u"hintPausedBootEpoch";
-    // Two readings of the boot time within one boot differ by clock drift and rounding only.
-    static constexpr qint64 kBootTolerance = 119'999;
-
     static constexpr char16_t kPreferencesUnreadable[] = u"桌面设置读取失败，已使用默认值";
     static constexpr char16_t kTrayUnavailable[] =
         u"托盘创建失败，关闭按钮将正常退出，避免无法找回窗口";
     static constexpr char16_t kHotkeysUnavailable[] = u"快捷键被占用或无法注册，请到设置中更换";
     static constexpr char16_t kStartupUnreadable[] = u"无法读取开机启动状态，可在设置中重试";
     static constexpr char16_t kRollbackFailed[] = u"原快捷键恢复失败，请重新设置";
-    static constexpr char16_t kStartupInfoMissing[] = u"无法读取 Windows 启动项";
-    static constexpr char16_t kStartupNotTaken[] = u"系统未启用此设置，请检查系统登录项权限";
-    static constexpr char16_t kNoteWindowTitle[] = u"Lumo · 记事本";
+    static constexpr const auto& kStartupInfoMissing = LoginStartup::kInfoMissing;
+    static constexpr const auto& kStartupNotTaken = LoginStartup::kNotTaken;
 
     // window and tray are owned from here on; tray may be null (no tray: set-up fails as on a
     // desktop without a notification area).
@@ -63,21 +61,21 @@ public:
     const DesktopPreferences& preferences() const { return m_preferences; }
     bool initialized() const { return m_initialized; }
     bool trayReady() const { return m_trayReady; }
-    bool startupEnabled() const { return m_startupEnabled; }
-    bool startupRegistered() const { return m_startupRegistered; }
-    bool startupBlocked() const { return m_startupBlocked; }
-    bool showOnLogin() const { return m_showOnLogin; }
-    const QString& startupTarget() const { return m_startupTarget; }
+    bool startupEnabled() const { return m_startup->enabled(); }
+    bool startupRegistered() const { return m_startup->registered(); }
+    bool startupBlocked() const { return m_startup->blocked(); }
+    bool showOnLogin() const { return m_startup->showOnLogin(); }
+    const QString& startupTarget() const { return m_startup->target(); }
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     bool noteWindowMode() const { return m_noteWindowMode; }
-    bool quickAvailable() const { return m_quickAvailable; }
-    bool screenshotAvailable() const { return m_screenshotAvailable; }
-    bool translationAvailable() const { return m_translationAvailable; }
-    bool notepadAvailable() const { return m_notepadAvailable; }
+    bool quickAvailable() const { return m_modules.quick; }
+    bool screenshotAvailable() const { return m_modules.screenshot; }
+    bool translationAvailable() const { return m_modules.translation; }
+    bool notepadAvailable() const { return m_modules.notepad; }
     bool hintPausedForBoot() const { return m_hintPausedForBoot; }
     bool quitting() const { return m_quitting; }
-    const std::optional<QRect>& savedBounds() const { return m_savedBounds; }
-    bool wasVisible() const { return m_wasVisible; }
+    const std::optional<QRect>& savedBounds() const { return m_noteLayout.savedBounds(); }
+    bool wasVisible() const { return m_noteLayout.wasVisible(); }
 
     WindowService& window() const { return *m_window; }
     DesktopChannel& channel() const { return m_channel; }
@@ -140,6 +138,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Steps of initialize().
+    Task<> loadPreferences();
+    Task<> setUpTray();
+    Task<> repairStartup();
     // Pauses or resumes the hint until the next system start, rolling back on failure.
     Task<> setHintPausedForBoot(bool paused);
     Task<> registerHotkeys(DesktopPreferences preferences);
@@ -147,7 +149,6 @@ private:
     Task<> hideWindow();
     Task<> restoreNoteWindow(bool showPrevious = true);
     Task<> runCommand(QString pluginId, QString commandId);
-    Task<std::optional<qint64>> bootEpochMillis();
 
     void handleHostEvent(const QString& name, const QVariant& argument);
     void listen();
@@ -165,21 +166,13 @@ private:
     bool m_initializing = false;
     bool m_initialized = false;
     bool m_trayReady = false;
-    bool m_startupEnabled = false;
-    bool m_startupRegistered = false;
-    bool m_startupBlocked = false;
-    bool m_showOnLogin = true;
-    QString m_startupTarget;
+    LoginStartup* m_startup; // child
     std::optional<QString> m_statusMessage;
     bool m_noteWindowMode = false;
-    bool m_quickAvailable = true;
-    bool m_screenshotAvailable = false;
-    bool m_translationAvailable = false;
-    bool m_notepadAvailable = false;
+    ModuleAvailability m_modules;
     bool m_hintPausedForBoot = false;
     bool m_quitting = false;
-    std::optional<QRect> m_savedBounds;
-    bool m_wasVisible = false;
+    NoteWindowLayout m_noteLayout;
 
     CommandHook m_commandHook;
     Callback m_quickBarToggler;

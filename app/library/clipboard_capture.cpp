@@ -2,8 +2,8 @@
 
 #include "app/core/errors.h"
 #include "app/store/clip.h"
+#include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
-#include "app/store/text_kind.h"
 
 #include <QClipboard>
 #include <QCoroFuture>
@@ -26,24 +26,28 @@ const QString kPauseNotSaved = u"无法保存设置"_s;
 
 struct Fingerprinted {
     bool tooLarge = false;
-    QString fingerprint;
+    ClipContent content;
 };
 
 // Size check, kind and fingerprint exactly as the store computes them. Runs on a pool thread:
-// a 20 MB text takes tens of milliseconds to encode and hash.
-Fingerprinted fingerprintOf(const std::optional<QByteArray>& image,
-                            const std::optional<QString>& text) {
+// a 20 MB text takes tens of milliseconds to encode and hash. The store saves the result as it
+// is, without encoding and hashing again.
+Fingerprinted fingerprintOf(std::optional<QByteArray> image, const std::optional<QString>& text) {
     if (image) {
         if (image->size() > ClipboardCapture::kMaxItemBytes) {
             return {true, {}};
         }
-        return {false, ClipStore::fingerprint(u"image"_s, *image)};
+        return {false, ClipContent::of(std::move(image), std::nullopt)};
     }
-    const QByteArray utf8 = text->toUtf8();
+    // Every UTF-16 code unit takes at least one UTF-8 byte: a longer text is refused unencoded.
+    if (text->size() > ClipboardCapture::kMaxItemBytes) {
+        return {true, {}};
+    }
+    QByteArray utf8 = text->toUtf8();
     if (utf8.size() > ClipboardCapture::kMaxItemBytes) {
         return {true, {}};
     }
-    return {false, ClipStore::fingerprint(textKind(*text), utf8)};
+    return {false, ClipContent::ofText(*text, std::move(utf8))};
 }
 
 } // namespace
@@ -130,8 +134,9 @@ Task<> ClipboardCapture::capture(bool manual) {
             co_return;
         }
 
-        auto hashing = QtConcurrent::run(&fingerprintOf, content.image, content.text);
-        const Fingerprinted found = co_await hashing;
+        auto hashing =
+            QtConcurrent::run(&fingerprintOf, std::move(content.image), std::move(content.text));
+        Fingerprinted found = co_await hashing;
         if (!self) {
             co_return;
         }
@@ -149,18 +154,14 @@ Task<> ClipboardCapture::capture(bool manual) {
                 setCapturing(false);
                 co_return;
             }
-            if (m_lastFingerprint == found.fingerprint) {
+            if (m_lastFingerprint == found.content.id) {
                 m_concludedAt = changesAtRead;
                 setCapturing(false);
                 co_return;
             }
         }
 
-        std::optional<QString> text;
-        if (!content.image) {
-            text = std::move(content.text);
-        }
-        auto saving = m_store.save(content.image, std::move(text));
+        auto saving = m_store.save(std::move(found.content));
         const QString id = co_await saving;
         if (!self) {
             co_return;

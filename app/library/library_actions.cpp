@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -32,6 +33,7 @@ const QString kScreenshotTooLarge = u"截图超过 20 MB，请缩小选区"_s;
 const QString kNoText = u"截图中没有识别到文字"_s;
 const QString kHostFailed = u"截图或识字未完成"_s;
 const QString kScreenshotFailed = u"截图未完成，请检查系统截图权限"_s;
+const QString kTranslateFailed = u"无法打开翻译，请检查记录或 API 设置"_s;
 
 QSize imagePixelSize(const QByteArray& bytes) {
     QBuffer buffer;
@@ -335,11 +337,18 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     if (!self) {
         co_return;
     }
-    if (!m_hooks.openTranslation) {
-        throw StateError(u"翻译窗口尚不可用"_s);
+    // The screenshot and the recognition succeeded: a failure from here on is the translation's
+    // own, never a screenshot permission.
+    try {
+        if (!m_hooks.openTranslation) {
+            throw StateError(u"the translation window is not available"_s);
+        }
+        auto opening = m_hooks.openTranslation(id, u"app.lumo.screenshot"_s, text);
+        co_await opening;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "opening the translation:" << describeError(error);
+        throw FormatError(kTranslateFailed);
     }
-    auto opening = m_hooks.openTranslation(id, u"app.lumo.screenshot"_s, text);
-    co_await opening;
 }
 
 Task<> LibraryActions::reportScreenshotError(QString message) {

@@ -22,6 +22,7 @@ namespace {
 
 struct Made {
     QByteArray png;
+    QImage frame;
     QString error;
 };
 
@@ -34,21 +35,24 @@ Made makeThumbnail(const QByteArray& bytes) {
     QImageReader reader(&input);
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
-        return {{}, u"unreadable image header: %1"_s.arg(reader.errorString())};
+        return {{}, {}, u"unreadable image header: %1"_s.arg(reader.errorString())};
     }
     reader.setScaledSize(ThumbnailCache::targetSize(size));
     const QImage frame = reader.read();
     if (frame.isNull()) {
-        return {{}, u"image cannot be decoded: %1"_s.arg(reader.errorString())};
+        return {{}, {}, u"image cannot be decoded: %1"_s.arg(reader.errorString())};
     }
     QByteArray png;
     QBuffer output(&png);
     output.open(QIODevice::WriteOnly);
     QImageWriter writer(&output, "png");
     if (!writer.write(frame)) {
-        return {{}, u"thumbnail cannot be encoded: %1"_s.arg(writer.errorString())};
+        return {{}, {}, u"thumbnail cannot be encoded: %1"_s.arg(writer.errorString())};
     }
-    return {png, {}};
+    // Painting draws this format without converting it first.
+    QImage paintable = frame.convertToFormat(
+        frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return {png, paintable, {}};
 }
 
 } // namespace
@@ -56,12 +60,15 @@ Made makeThumbnail(const QByteArray& bytes) {
 PendingThumbnail::PendingThumbnail(QString key)
     : m_key(std::move(key)) {}
 
-void PendingThumbnail::finish(std::optional<QByteArray> bytes) {
+void PendingThumbnail::finish(std::optional<QByteArray> bytes, QImage image) {
     if (m_finished) {
         return;
     }
     m_finished = true;
     m_bytes = std::move(bytes);
+    if (m_bytes) {
+        m_image = std::move(image);
+    }
     Q_EMIT finished();
 }
 
@@ -109,6 +116,11 @@ std::shared_ptr<PendingThumbnail> ThumbnailCache::get(const Clip& clip) {
     return entry;
 }
 
+std::shared_ptr<PendingThumbnail> ThumbnailCache::peek(const QString& key) const {
+    const auto found = m_index.constFind(key);
+    return found != m_index.cend() ? *found.value() : nullptr;
+}
+
 void ThumbnailCache::clear() {
     m_index.clear();
     m_entries.clear();
@@ -132,22 +144,29 @@ Task<> ThumbnailCache::make(Entry entry) {
     try {
         auto loading = m_store.imageBytes(id);
         const std::optional<QByteArray> bytes = co_await loading;
-        if (!self || !bytes || !holds(entry)) {
+        if (!self || !holds(entry)) {
             entry->finish(std::nullopt);
             co_return;
         }
-        auto making = QtConcurrent::run(&makeThumbnail, *bytes);
-        const Made result = co_await making;
-        if (!result.error.isEmpty()) {
-            entry->fail(result.error);
-            co_return;
+        if (!bytes) {
+            entry->finish(std::nullopt);
+        } else {
+            auto making = QtConcurrent::run(&makeThumbnail, *bytes);
+            Made result = co_await making;
+            if (!result.error.isEmpty()) {
+                entry->fail(result.error);
+            } else {
+                if (self) {
+                    Q_EMIT made(entry->key());
+                }
+                entry->finish(std::move(result.png), std::move(result.frame));
+            }
         }
-        if (self) {
-            Q_EMIT made(entry->key());
-        }
-        entry->finish(result.png);
     } catch (const std::exception& e) {
         entry->fail(QString::fromUtf8(e.what()));
+    }
+    if (self && holds(entry)) {
+        Q_EMIT settled(entry->key());
     }
 }
 

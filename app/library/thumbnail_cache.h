@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -17,8 +18,8 @@ namespace lumo {
 class ClipStore;
 struct Clip;
 
-// The result of one thumbnail request: pending until the cache made it, then PNG bytes,
-// nothing (the clip is gone or was evicted before its turn), or an error.
+// The result of one thumbnail request: pending until the cache made it, then PNG bytes and the
+// picture they encode, nothing (the clip is gone or was evicted before its turn), or an error.
 class PendingThumbnail : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +32,10 @@ public:
     const QString& error() const { return m_error; }
     // The thumbnail's PNG bytes; nothing while pending, on failure and for a gone clip.
     const std::optional<QByteArray>& bytes() const { return m_bytes; }
+    // The decoded thumbnail, ready to paint; null unless there are bytes.
+    const QImage& image() const { return m_image; }
 
-    void finish(std::optional<QByteArray> bytes);
+    void finish(std::optional<QByteArray> bytes, QImage image = {});
     void fail(QString error);
 
 Q_SIGNALS:
@@ -43,6 +46,7 @@ private:
     QString m_key;
     bool m_finished = false;
     std::optional<QByteArray> m_bytes;
+    QImage m_image;
     QString m_error;
 };
 
@@ -63,6 +67,8 @@ public:
     // Returns at once. The same clip (id and updatedAt) gives the same pending result while it
     // stays in the cache.
     std::shared_ptr<PendingThumbnail> get(const Clip& clip);
+    // The entry for key if the cache holds it, without making it more recent or asking for it.
+    std::shared_ptr<PendingThumbnail> peek(const QString& key) const;
     // Drops every entry; work that has not started yet is skipped.
     void clear();
     int size() const { return static_cast<int>(m_entries.size()); }
@@ -76,6 +82,9 @@ public:
 Q_SIGNALS:
     // A thumbnail was decoded and encoded (for diagnostics and tests).
     void made(const QString& key);
+    // An entry the cache still holds has its result (a thumbnail, nothing or a failure). Work
+    // that was skipped because its entry had gone is not reported.
+    void settled(const QString& key);
 
 private:
     using Entry = std::shared_ptr<PendingThumbnail>;

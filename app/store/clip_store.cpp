@@ -3,6 +3,7 @@
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/plugin_storage/plugin_storage.h"
+#include "app/store/clip_content.h"
 #include "app/store/expiry.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
@@ -22,7 +23,6 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 
 using rows::appendChange;
-using rows::bindBytes;
 using rows::columnBytes;
 using rows::columnText;
 using rows::readSetting;
@@ -157,18 +157,23 @@ std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
     return std::nullopt;
 }
 
-// The same rows through the index: it names a superset of the matching clips, and the plain
-// condition decides, so the result is the scan's.
+// The same rows through the index: it names a superset of the matching clips (those whose
+// trigrams match, and every text too long to be indexed), and the plain condition decides, so the
+// result is the scan's. An empty match expression names no indexed clip.
 QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string& query,
                          const std::string& match) {
-    SQLite::Statement select(
-        db, std::string(kListColumns) + listedSet(favorites) +
-                " AND rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?) AND "
-                "instr(lower(text), lower(?)) > 0" +
-                kListOrder);
-    select.bind(1, match);
-    select.bind(2, query);
-    select.bind(3, ClipStore::kListLimit);
+    const std::string candidates =
+        match.empty() ? "SELECT clip FROM clips_search_long"
+                      : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?2 "
+                        "UNION ALL SELECT clip FROM clips_search_long";
+    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
+                                     " AND rowid IN (" + candidates +
+                                     ") AND instr(lower(text), lower(?1)) > 0" + kListOrder);
+    select.bind(1, query);
+    if (!match.empty()) {
+        select.bind(2, match);
+    }
+    select.bind(select.getBindParameterCount(), ClipStore::kListLimit); // the last "?"
     return readClips(db, select);
 }
 
@@ -223,9 +228,6 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
                 return *std::move(recent);
             }
             const std::optional<std::string> match = searchIndex::matchExpression(db, lowered);
-            if (match && match->empty()) {
-                return {};
-            }
             if (match) {
                 return indexedClips(db, favorites, query, *match);
             }
@@ -236,6 +238,93 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
         }
     }
     return scanClips(db, favorites, query);
+}
+
+// A statement on SQLite's own interface, which binds a text in place; the wrapper's statement
+// would copy it, 20 MiB at a time.
+class InPlaceStatement {
+public:
+    InPlaceStatement(SQLite::Database& db, const char* sql)
+        : m_db(db.getHandle()) {
+        check(sqlite3_prepare_v2(m_db, sql, -1, &m_statement, nullptr));
+    }
+    ~InPlaceStatement() { sqlite3_finalize(m_statement); }
+    InPlaceStatement(const InPlaceStatement&) = delete;
+    InPlaceStatement& operator=(const InPlaceStatement&) = delete;
+
+    // The bytes must stay unchanged until exec() returns.
+    void bindText(int index, const QByteArray& utf8) {
+        check(sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
+                                SQLITE_STATIC));
+    }
+    void bindBlob(int index, const std::optional<QByteArray>& bytes) {
+        check(bytes ? sqlite3_bind_blob(m_statement, index, bytes->constData(), int(bytes->size()),
+                                        SQLITE_STATIC)
+                    : sqlite3_bind_null(m_statement, index));
+    }
+    void bindInt(int index, qint64 value) { check(sqlite3_bind_int64(m_statement, index, value)); }
+    void bindText(int index, const std::string& text) {
+        check(
+            sqlite3_bind_text(m_statement, index, text.data(), int(text.size()), SQLITE_TRANSIENT));
+    }
+    void exec() {
+        const int result = sqlite3_step(m_statement);
+        if (result != SQLITE_DONE) {
+            throw SQLite::Exception(m_db, result);
+        }
+    }
+
+private:
+    void check(int result) {
+        if (result != SQLITE_OK) {
+            throw SQLite::Exception(m_db, result);
+        }
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// Inserts or revives the row of this content. A live row of the same id holds the same bytes
+// already (the id is their digest), so reviving it only moves it to the top: its text and image
+// are not written again, which spares rewriting (and, under secure_delete, wiping) up to 20 MiB.
+QString saveContent(SQLite::Database& db, const ClipContent& content) {
+    const std::string key = utf8(content.id);
+    const qint64 now = Clock::nowMillis();
+
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement find(db, "SELECT deleted FROM clips WHERE id = ?");
+    find.bind(1, key);
+    const bool exists = find.executeStep();
+    const bool live = exists && find.getColumn(0).getInt() == 0;
+    find.reset();
+    if (!exists) {
+        InPlaceStatement insert(
+            db, "INSERT INTO clips (id, kind, text, image, updated_at) VALUES (?, ?, ?, ?, ?)");
+        insert.bindText(1, key);
+        insert.bindText(2, utf8(content.kind));
+        insert.bindText(3, content.text);
+        insert.bindBlob(4, content.image);
+        insert.bindInt(5, now);
+        insert.exec();
+    } else if (live) {
+        SQLite::Statement update(db, "UPDATE clips SET updated_at = ?, revision = revision + 1 "
+                                     "WHERE id = ?");
+        update.bind(1, static_cast<int64_t>(now));
+        update.bind(2, key);
+        update.exec();
+    } else {
+        InPlaceStatement update(db, "UPDATE clips SET deleted = 0, text = ?, image = ?, "
+                                    "updated_at = ?, revision = revision + 1 WHERE id = ?");
+        update.bindText(1, content.text);
+        update.bindBlob(2, content.image);
+        update.bindInt(3, now);
+        update.bindText(4, key);
+        update.exec();
+    }
+    appendChange(db, key, "upsert", now);
+    transaction.commit();
+    return content.id;
 }
 
 } // namespace
@@ -285,42 +374,17 @@ QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
 }
 
 Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QString> text) {
-    auto pending = exclusive([image = std::move(image),
-                              text = std::move(text)](SQLite::Database& db) {
-        // Hashing a large image happens here, on the worker, not on the caller's thread.
-        const QString kind = image ? u"image"_s : textKind(text.value_or(QString()));
-        const QString id = fingerprint(kind, image ? *image : text.value_or(QString()).toUtf8());
-        const std::string storedText = utf8(text.value_or(QString::fromUtf16(rows::kImageText)));
-        const std::string key = utf8(id);
-        const qint64 now = Clock::nowMillis();
+    auto pending =
+        exclusive([image = std::move(image), text = std::move(text)](SQLite::Database& db) mutable {
+            // Hashing a large image happens here, on the worker, not on the caller's thread.
+            return saveContent(db, ClipContent::of(std::move(image), text));
+        });
+    co_return co_await pending;
+}
 
-        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement find(db, "SELECT 1 FROM clips WHERE id = ?");
-        find.bind(1, key);
-        const bool exists = find.executeStep();
-        find.reset();
-        if (!exists) {
-            SQLite::Statement insert(
-                db, "INSERT INTO clips (id, kind, text, image, updated_at) VALUES (?, ?, ?, ?, ?)");
-            insert.bind(1, key);
-            insert.bind(2, utf8(kind));
-            insert.bind(3, storedText);
-            bindBytes(insert, 4, image);
-            insert.bind(5, static_cast<int64_t>(now));
-            insert.exec();
-        } else {
-            SQLite::Statement update(db, "UPDATE clips SET deleted = 0, text = ?, image = ?, "
-                                         "updated_at = ?, revision = revision + 1 WHERE id = ?");
-            update.bind(1, storedText);
-            bindBytes(update, 2, image);
-            update.bind(3, static_cast<int64_t>(now));
-            update.bind(4, key);
-            update.exec();
-        }
-        appendChange(db, key, "upsert", now);
-        transaction.commit();
-        return id;
-    });
+Task<QString> ClipStore::save(ClipContent content) {
+    auto pending = exclusive(
+        [content = std::move(content)](SQLite::Database& db) { return saveContent(db, content); });
     co_return co_await pending;
 }
 

@@ -23,6 +23,8 @@ class Database;
 
 namespace lumo {
 
+struct ClipContent;
+
 // The one gateway to the database file. All database work runs on the store's own worker thread,
 // one action at a time in the order asked for (the worker's queue is the store's FIFO lock);
 // callers resume on their own thread, so the GUI thread never waits on SQLite. Destroying the
@@ -74,6 +76,8 @@ public:
 
     // Inserts or revives the clip of this content and returns its id.
     Task<QString> save(std::optional<QByteArray> image, std::optional<QString> text);
+    // The same with the content already worked out (ClipContent::of).
+    Task<QString> save(ClipContent content);
     // Up to kListLimit live clips without image bytes, most recently captured or used first,
     // whose text contains query (ASCII letters in any case). Texts longer than kListTextBytes
     // come cut (Clip::textTruncated).

@@ -1,12 +1,17 @@
 #include "app/store/schema.h"
 
 #include "app/core/errors.h"
+#include "app/store/clip.h"
 #include "app/store/clip_rows.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <string>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -88,13 +93,30 @@ void createNoteTables(SQLite::Database& db) {
     }
 }
 
+// Waits for another process's lock in steps of kBusyStepMs, up to kBusyTimeoutMs in all.
+// SQLite's own time-out sleeps ever longer, up to 100 ms a step, so a read that meets a commit of
+// 80 ms would wait 103; here it waits at most a step longer than the lock is held.
+int waitOnBusy(void*, int attempt) {
+    if (qint64(attempt) * kBusyStepMs >= kBusyTimeoutMs) {
+        return 0;
+    }
+    sqlite3_sleep(kBusyStepMs);
+    return 1;
+}
+
 } // namespace
 
 void prepareConnection(SQLite::Database& db) {
     // The main window, the quick bar and translation windows write the same file. A writer waits
-    // up to this long for another process's lock instead of failing; the longest holders are
+    // up to kBusyTimeoutMs for another process's lock instead of failing; the longest holders are
     // rare user actions (import, clear with VACUUM, relocation) that take seconds, not minutes.
-    db.setBusyTimeout(kBusyTimeoutMs);
+    sqlite3_busy_handler(db.getHandle(), &waitOnBusy, nullptr);
+    // A save of up to 20 MiB stays in the page cache until its commit. Spilled to the file
+    // earlier, it would take the file's exclusive lock at that moment, and other processes could
+    // not even read until the commit. The cache grows only while such a transaction runs and gives
+    // the pages back after it.
+    const int pageSize = db.execAndGet("PRAGMA page_size").getInt();
+    db.exec("PRAGMA cache_spill = " + std::to_string(2 * kMaxClipBytes / std::max(pageSize, 512)));
     // Rollback journal, never WAL: between transactions the database is this one file, so the
     // copy a relocation leaves behind and the size the usage pages show are complete and exact
     // (WAL would hold recent pages, and a whole VACUUM, in "-wal" until a checkpoint), and content

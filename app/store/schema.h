@@ -12,6 +12,8 @@ namespace lumo::schema {
 
 // How long a connection waits for another process's lock before SQLITE_BUSY.
 inline constexpr int kBusyTimeoutMs = 30'000;
+// How often a waiting connection tries again.
+inline constexpr int kBusyStepMs = 2;
 
 // Connection settings every process applies on open: busy time-out, journal mode, secure delete.
 void prepareConnection(SQLite::Database& db);

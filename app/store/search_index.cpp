@@ -14,37 +14,75 @@ namespace {
 // U+0001, so that every character of a text, also one of its last two, begins some trigram:
 // a one- or two-character search finds its trigrams by prefix. The text of a tombstone ("")
 // gives no trigram at all.
+//
+// A text longer than kLongText characters is not indexed: its row goes to clips_search_long, and
+// every search takes it as a candidate, so the plain condition decides for it as for the others.
+// Indexing costs about half a microsecond per character and trigram terms grow with the text's
+// variety, so a 20 MiB text would hold the writing transaction for seconds; a text that long
+// contains most short queries anyway. The test is substr(text, kLongText + 1, 1) <> '', which
+// walks only the first kLongText characters, where length() would count them all.
 struct Object {
     const char* type;
     const char* name;
     std::string sql;
 };
 
-// The index entry of a row, as the filling and the triggers write it.
-constexpr const char* kIndexEntry = "INSERT OR REPLACE INTO clips_search (rowid, body) ";
-std::string indexedBody(const char* text) {
-    return std::string("lower(") + text + ") || char(1, 1)";
+constexpr int kLongText = 65'536;
+
+std::string isLong(const char* text) {
+    return std::string("substr(") + text + ", " + std::to_string(kLongText + 1) + ", 1) <> ''";
 }
+
+std::string notLong(const char* text) {
+    return std::string("substr(") + text + ", " + std::to_string(kLongText + 1) + ", 1) = ''";
+}
+
+// The index entries of rows, as the triggers (of the new row: no source) and the filling (of a
+// batch of clips by rowid, ?1 < rowid <= ?2) write them.
+enum class Source { NewRow, Batch };
+std::string rowsOf(Source source) {
+    return source == Source::NewRow
+               ? std::string(" WHERE ")
+               : std::string(" FROM clips WHERE rowid > ?1 AND rowid <= ?2 AND ");
+}
+std::string indexEntry(Source source) {
+    const char* rowid = source == Source::NewRow ? "new.rowid" : "rowid";
+    const char* text = source == Source::NewRow ? "new.text" : "text";
+    return std::string("INSERT OR REPLACE INTO clips_search (rowid, body) SELECT ") + rowid +
+           ", lower(" + text + ") || char(1, 1)" + rowsOf(source) + notLong(text);
+}
+std::string longEntry(Source source) {
+    const char* rowid = source == Source::NewRow ? "new.rowid" : "rowid";
+    const char* text = source == Source::NewRow ? "new.text" : "text";
+    return std::string("INSERT OR REPLACE INTO clips_search_long (clip) SELECT ") + rowid +
+           rowsOf(source) + isLong(text);
+}
+std::string entriesOfNewRow() {
+    return indexEntry(Source::NewRow) + "; " + longEntry(Source::NewRow) + "; ";
+}
+constexpr const char* kRemoveOldRow = "DELETE FROM clips_search WHERE rowid = old.rowid; "
+                                      "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
 
 const std::vector<Object>& objects() {
     static const std::vector<Object> all = {
         {"table", "clips_search",
          "CREATE VIRTUAL TABLE clips_search USING fts5(body, tokenize = 'trigram "
          "case_sensitive 1', detail = none)"},
+        // The clips whose text is too long for the index.
+        {"table", "clips_search_long", "CREATE TABLE clips_search_long (clip INTEGER PRIMARY KEY)"},
         // indexed_through: clips up to this rowid were indexed by the filling; complete: all were.
         {"table", "clips_search_state",
          "CREATE TABLE clips_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
          "indexed_through INTEGER NOT NULL, complete INTEGER NOT NULL)"},
         {"trigger", "clips_search_insert",
-         std::string("CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN ") +
-             kIndexEntry + "VALUES (new.rowid, " + indexedBody("new.text") + "); END"},
+         "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN " + entriesOfNewRow() +
+             "END"},
         {"trigger", "clips_search_update",
-         std::string("CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN "
-                     "DELETE FROM clips_search WHERE rowid = old.rowid; ") +
-             kIndexEntry + "VALUES (new.rowid, " + indexedBody("new.text") + "); END"},
+         std::string("CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN ") +
+             kRemoveOldRow + entriesOfNewRow() + "END"},
         {"trigger", "clips_search_delete",
-         "CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN "
-         "DELETE FROM clips_search WHERE rowid = old.rowid; END"},
+         std::string("CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN ") +
+             kRemoveOldRow + "END"},
         // The favourites in history order, so that a favourites listing reads only favourites.
         {"index", "clips_favorites",
          "CREATE INDEX clips_favorites ON clips (MAX(updated_at, last_used_at) DESC) "
@@ -178,7 +216,7 @@ State inspect(SQLite::Database& db) {
             return State::Damaged;
         }
     }
-    if (!tableIsSound(db, "clips_search_state") ||
+    if (!tableIsSound(db, "clips_search_long") || !tableIsSound(db, "clips_search_state") ||
         db.execAndGet("SELECT COUNT(*) FROM clips_search_state").getInt() != 1) {
         return State::Damaged;
     }
@@ -223,8 +261,8 @@ bool fillStep(SQLite::Database& db, int budgetMs) {
     }
     SQLite::Statement last(db, "SELECT MAX(rowid) FROM (SELECT rowid FROM clips WHERE rowid > ? "
                                "ORDER BY rowid LIMIT 256)");
-    SQLite::Statement fill(db, std::string(kIndexEntry) + "SELECT rowid, " + indexedBody("text") +
-                                   " FROM clips WHERE rowid > ? AND rowid <= ?");
+    SQLite::Statement fill(db, indexEntry(Source::Batch));
+    SQLite::Statement fillLong(db, longEntry(Source::Batch));
     bool complete = false;
     while (timer.elapsed() < budgetMs) {
         last.bind(1, static_cast<int64_t>(through));
@@ -240,6 +278,10 @@ bool fillStep(SQLite::Database& db, int budgetMs) {
         fill.bind(2, static_cast<int64_t>(batchEnd));
         fill.exec();
         fill.reset();
+        fillLong.bind(1, static_cast<int64_t>(through));
+        fillLong.bind(2, static_cast<int64_t>(batchEnd));
+        fillLong.exec();
+        fillLong.reset();
         through = batchEnd;
     }
     SQLite::Statement save(

@@ -6,6 +6,12 @@
 //    grid has the new list and has painted it (wall time; "to_list_ms" until the page has the new
 //    list, "paint_ms" the grid's repaint).
 //  - BM_ScrollFrame: the 500-card grid scrolled by one wheel step and repainted.
+//  - BM_FlingImages: 2,000 image clips in the store (the grid lists the newest 500), flung down
+//    and up the grid twice at 240 pixels per 16 ms frame while thumbnails are made. Reported:
+//    the longest GUI-thread frame ("max_frame_ms", each frame being the scroll, the events it
+//    caused and the repaint; "max_frame_cpu_ms" the GUI thread's CPU time in it, which other
+//    load on the machine does not stretch), frames over 33 ms, and the process's PSS before and
+//    after.
 // Real widgets in the light theme over a real database file; each operation timed once per
 // repetition, median and p95 reported. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -25,11 +31,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,6 +86,53 @@ void insertClips(lumo::ClipStore& store, int count) {
     }));
 }
 
+// count image clips with distinct ids; 16 different 800 × 600 pictures among them.
+void insertImages(lumo::ClipStore& store, int count) {
+    std::vector<QByteArray> pictures;
+    for (int p = 0; p < 16; ++p) {
+        QImage image(800, 600, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                line[x] = qRgb((x + p * 16) % 256, (y + p * 8) % 256, (x ^ y) % 256);
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        pictures.push_back(bytes);
+    }
+    lumo::waitFor(store.exclusive([count, pictures](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, image, favorite, "
+                                     "updated_at) VALUES (?, 'image', '图片', ?, 0, ?)");
+        for (int i = 0; i < count; ++i) {
+            const QByteArray& bytes = pictures[i % pictures.size()];
+            insert.bind(
+                1, lumo::ClipStore::fingerprint(u"image"_s, QByteArray::number(i)).toStdString());
+            insert.bind(2, bytes.constData(), int(bytes.size()));
+            insert.bind(3, static_cast<int64_t>(1'700'000'000'000 + i));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }));
+}
+
+double pssMiB() {
+    QFile file(u"/proc/self/smaps_rollup"_s);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Pss:")) {
+            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
 double threadCpuMillis() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -96,9 +153,13 @@ struct Page {
     std::unique_ptr<QWidget> window;
     lumo::LibraryPage* page = nullptr;
 
-    explicit Page(int count) {
+    explicit Page(int count, bool images = false) {
         store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"tessaly.sqlite"_s)));
-        insertClips(*store, count);
+        if (images) {
+            insertImages(*store, count);
+        } else {
+            insertClips(*store, count);
+        }
         lumo::waitFor(store->setPaused(true)); // the bench measures the page, not capture
         window = std::make_unique<QWidget>();
         desktop = std::make_unique<lumo::DesktopController>(
@@ -196,6 +257,69 @@ void BM_ScrollFrame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
+
+// A fling through the image cards: every frame scrolls 240 pixels; between frames the event
+// loop runs until the next 16 ms tick, as it would while the user's fling goes on.
+void BM_FlingImages(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    using Millis = std::chrono::duration<double, std::milli>;
+    Page fixture(2000, true);
+    auto* grid = fixture.page->clipboardPage()->grid();
+    auto* bar = grid->verticalScrollBar();
+    // The first screen's pictures, then the figure before.
+    QTest::qWait(1500);
+    const double before = pssMiB();
+    double longest = 0;
+    double longestCpu = 0;
+    int slow = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int pass = 0; pass < 4; ++pass) {
+            const bool down = pass % 2 == 0;
+            bool atEnd = false;
+            while (!atEnd) {
+                const auto tick = Clock::now();
+                const double tickCpu = threadCpuMillis();
+                const int next = down ? std::min(bar->value() + 240, bar->maximum())
+                                      : std::max(bar->value() - 240, 0);
+                atEnd = next == (down ? bar->maximum() : 0);
+                bar->setValue(next);
+                QCoreApplication::processEvents();
+                grid->viewport()->repaint();
+                double frame = Millis(Clock::now() - tick).count();
+                double frameCpu = threadCpuMillis() - tickCpu;
+                // The rest of the tick: whatever arrives (pictures, repaints) is GUI work too.
+                while (Clock::now() - tick < std::chrono::microseconds(16'667)) {
+                    const auto slice = Clock::now();
+                    const double sliceCpu = threadCpuMillis();
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+                    const double busy = Millis(Clock::now() - slice).count();
+                    frame = std::max(frame, busy);
+                    frameCpu = std::max(frameCpu, threadCpuMillis() - sliceCpu);
+                    if (busy < 0.1) {
+                        QThread::usleep(500); // nothing to do: leave the cores to the decoder
+                    }
+                }
+                longest = std::max(longest, frame);
+                longestCpu = std::max(longestCpu, frameCpu);
+                slow += frame > 33.0 ? 1 : 0;
+                ++frames;
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    QTest::qWait(2000);
+    const double after = pssMiB();
+    state.counters["max_frame_ms"] = longest;
+    state.counters["max_frame_cpu_ms"] = longestCpu;
+    state.counters["frames_over_33ms"] = slow;
+    state.counters["frames"] = frames;
+    state.counters["rows"] = fixture.page->clipboardPage()->model()->rowCount();
+    state.counters["pss_before_MiB"] = before;
+    state.counters["pss_after_MiB"] = after;
+}
+BENCHMARK(BM_FlingImages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double p95Stat(const std::vector<double>& v) {
     return p95(v);

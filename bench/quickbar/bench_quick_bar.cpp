@@ -3,6 +3,8 @@
 //   - the hidden child: wake-ups (context switches) over 5 s, and its PSS beside the main
 //     process's;
 //   - 500 clips: Enter (a real key event through XTest) → text on the clipboard → bar hidden.
+//   - 500 image clips, a new child each time: toggle → bar painted → the first card's picture
+//     on screen ("picture_after_bar_ms").
 // Run: scripts/with-desktop -- build/default/bench/quickbar/bench_quick_bar
 
 #include "app/core/async.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -95,6 +98,88 @@ std::unique_ptr<QTemporaryDir> databaseWith(int clips, QString& path) {
     lumo::waitFor(store->close());
     return dir;
 }
+
+std::unique_ptr<QTemporaryDir> databaseWithImages(int clips, QString& path) {
+    auto dir = std::make_unique<QTemporaryDir>();
+    path = dir->filePath(u"tessaly.sqlite"_s);
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    for (int i = 0; i < clips; ++i) {
+        // Red pictures, each different by one pixel, so that every clip is its own image.
+        QImage image(1280, 960, QImage::Format_RGB32);
+        image.fill(QColor(230, 20, 20));
+        image.setPixel(i % 1280, i / 1280, qRgb(0, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        lumo::waitFor(store->save(bytes, std::nullopt));
+    }
+    lumo::waitFor(store->close());
+    return dir;
+}
+
+// A red picture in the first card of the strip: the line through the cards' middle, over the
+// first slot.
+bool firstPicturePainted() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const int height = std::min(area.height(), 350);
+    const int top = area.bottom() + 1 - height;
+    const QImage line =
+        screen->grabWindow(0, area.left() + 20, top + height / 2 + 10, 220, 1).toImage();
+    for (int x = 0; x < line.width(); ++x) {
+        const QColor c = line.pixelColor(x, 0);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BM_FirstPicturesAfterBar(benchmark::State& state) {
+    QString database;
+    const auto dir = databaseWithImages(500, database);
+    for (auto _ : state) {
+        lumo::QuickBarProcess link(nullptr);
+        link.setExecutable(kExecutable);
+        try {
+            lumo::waitFor(link.prewarm(database));
+        } catch (...) {
+            state.SkipWithError("the quick-bar child did not become ready");
+            return;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            lumo::waitFor(link.toggle(database));
+        } catch (...) {
+            state.SkipWithError("the quick-bar child did not show the bar");
+            return;
+        }
+        if (!spinUntil(barPainted, 5000)) {
+            state.SkipWithError("the bar did not appear");
+            return;
+        }
+        const qint64 bar = timer.nsecsElapsed();
+        if (!spinUntil(firstPicturePainted, 5000)) {
+            state.SkipWithError("no picture on the first card");
+            return;
+        }
+        const qint64 picture = timer.nsecsElapsed();
+        state.SetIterationTime((picture - bar) / 1e9);
+        state.counters["bar_ms"] = bar / 1e6;
+        state.counters["picture_after_bar_ms"] = (picture - bar) / 1e6;
+        lumo::waitFor(link.toggle(database));
+        spinUntil([] { return !barPainted(); }, 5000);
+        lumo::waitFor(link.dispose());
+    }
+}
+BENCHMARK(BM_FirstPicturesAfterBar)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
 
 void BM_ToggleToVisibleBar(benchmark::State& state) {
     QString database;

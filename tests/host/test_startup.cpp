@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +93,12 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(entryPath()),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QVERIFY(!QFile::exists(entryPath() + u".pending"_s));
+        // A session reads it as a valid desktop entry, quoting of the odd path included.
+        QProcess validate;
+        validate.start(u"desktop-file-validate"_s, {entryPath()});
+        QVERIFY(validate.waitForFinished(10000));
+        QVERIFY2(validate.exitCode() == 0 && validate.exitStatus() == QProcess::NormalExit,
+                 validate.readAllStandardOutput() + validate.readAllStandardError());
 
         const QVariantMap i = info(*h);
         QCOMPARE(i.value(u"registered"_s), QVariant(true));

@@ -255,20 +255,34 @@ void TestClipboardCapture::imageWinsOverText() {
 
 void TestClipboardCapture::sizeLimit_data() {
     QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<bool>("wide"); // three UTF-8 bytes a character, so fewer characters
     QTest::addColumn<bool>("saved");
-    QTest::newRow("exactly 20 MB") << qsizetype(ClipboardCapture::kMaxItemBytes) << true;
-    QTest::newRow("one byte more") << qsizetype(ClipboardCapture::kMaxItemBytes + 1) << false;
-    QTest::newRow("21 MB") << qsizetype(21'000'000) << false;
+    QTest::newRow("exactly 20 MB") << qsizetype(ClipboardCapture::kMaxItemBytes) << false << true;
+    QTest::newRow("one byte more")
+        << qsizetype(ClipboardCapture::kMaxItemBytes + 1) << false << false;
+    QTest::newRow("21 MB") << qsizetype(21'000'000) << false << false;
+    QTest::newRow("exactly 20 MB, CJK")
+        << qsizetype(ClipboardCapture::kMaxItemBytes) << true << true;
+    QTest::newRow("one byte more, CJK")
+        << qsizetype(ClipboardCapture::kMaxItemBytes + 1) << true << false;
 }
 
 void TestClipboardCapture::sizeLimit() {
     QFETCH(qsizetype, bytes);
+    QFETCH(bool, wide);
     QFETCH(bool, saved);
-    QByteArray text(bytes, 'x');
-    text[0] = 'L'; // not a scheme-less surprise: a plain text
+    QByteArray text;
+    if (wide) {
+        const QByteArray character = QString(u'数').toUtf8();
+        text = character.repeated(bytes / 3) + QByteArray(bytes % 3, 'x');
+    } else {
+        text = QByteArray(bytes, 'x');
+        text[0] = 'L'; // not a scheme-less surprise: a plain text
+    }
+    QCOMPARE(text.size(), bytes);
     const QString path = writeFile(u"big.txt"_s, text);
     QVERIFY(!path.isEmpty());
-    const QString id = textId(QString::fromLatin1(text));
+    const QString id = textId(QString::fromUtf8(text));
     startCapture();
     QVERIFY(own(m_owner, {u"--text-file"_s, path}));
     QVERIFY(waitForCaptureEnd(m_owner));

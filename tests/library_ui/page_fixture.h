@@ -80,7 +80,11 @@ struct PageFixture {
         desktop.reset();
         window.reset();
         if (store) {
-            lumo::waitFor(store->close());
+            try {
+                lumo::waitFor(store->close());
+            } catch (const std::exception&) {
+                // A test closed it already.
+            }
         }
     }
 

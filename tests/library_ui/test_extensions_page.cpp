@@ -1,4 +1,5 @@
 #include "app/core/async.h"
+#include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/ui/extensions_page.h"
 #include "app/store/clip_store.h"
@@ -7,7 +8,11 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +162,67 @@ private Q_SLOTS:
         QVERIFY(f.page->errorText().isEmpty());
         QVERIFY(!f.page->busy());
         QCOMPARE(f.status(u"screenshot"_s), u"未安装"_s);
+    }
+
+    void failedPickerShowsASentence() {
+        Fixture f;
+        f.page->setFilePicker([](QWidget*) -> lumo::Task<std::optional<QString>> {
+            throw lumo::StateError(u"no file dialog"_s);
+            co_return std::nullopt;
+        });
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^choosing an extension package: no file"_s));
+        f.button(u"extensionInstall-screenshot"_s)->click();
+        QTRY_COMPARE(f.page->errorText(), u"无法打开文件选择窗口，请重试"_s);
+        QVERIFY(!f.page->busy());
+        QCOMPARE(f.status(u"screenshot"_s), u"未安装"_s);
+    }
+
+    void systemPickerOpensAtTheInstalledPackages_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("picked") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    // The real dialog: it opens where the packages were installed, and the pick ends either way.
+    void systemPickerOpensAtTheInstalledPackages() {
+        QFETCH(bool, accept);
+        QTemporaryDir packages;
+        const QString package = packages.filePath(u"screenshot.lumoc-ext"_s);
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QWidget parent;
+        ExtensionsPage::setPackageDirectory(packages.path());
+        std::optional<QString> picked = u"unset"_s;
+        bool done = false;
+        auto observe = [](lumo::Task<std::optional<QString>> task, std::optional<QString>* out,
+                          bool* finished) -> lumo::Task<> {
+            *out = co_await task;
+            *finished = true;
+        };
+        lumo::startDetached(observe(ExtensionsPage::systemFilePicker(&parent), &picked, &done));
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = parent.findChild<QFileDialog*>()) != nullptr);
+        QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(),
+                 QFileInfo(packages.path()).canonicalFilePath());
+        const QPointer<QFileDialog> closed(dialog);
+        if (accept) {
+            dialog->selectFile(package);
+            static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
+        } else {
+            dialog->reject();
+        }
+        QTRY_VERIFY(done);
+        if (accept) {
+            QVERIFY(picked.has_value());
+            QCOMPARE(QFileInfo(*picked).canonicalFilePath(),
+                     QFileInfo(package).canonicalFilePath());
+        } else {
+            QVERIFY(!picked.has_value());
+        }
+        QTRY_VERIFY(closed.isNull());
+        ExtensionsPage::setPackageDirectory(QString());
     }
 
     void failedWriteShowsTheScreensSentence() {

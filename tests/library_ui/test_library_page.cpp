@@ -1,5 +1,7 @@
 #include "app/core/action_runner.h"
+#include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
+#include "app/extensions/ui/extensions_page.h"
 #include "app/library/clipboard_capture.h"
 #include "app/library/ui/clip_card_delegate.h"
 #include "app/library/ui/clip_grid_view.h"
@@ -9,13 +11,20 @@
 #include "app/shell/ui/lumo_shell.h"
 #include "tests/library_ui/page_fixture.h"
 #include "tests/support/test_images.h"
+#include "tests/support/test_paths.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -54,6 +63,54 @@ QStringList shownTexts(ClipboardPage* page) {
         texts << clip.text;
     }
     return texts;
+}
+
+QByteArray colouredPng(int hue) {
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(hue % 360, 160, 220));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Every card at least partly inside the grid's viewport shows its picture.
+bool visibleCardsShowPictures(ClipboardPage* page, lumo::ClipThumbnails* thumbnails) {
+    auto* grid = page->grid();
+    int visible = 0;
+    for (int row = 0; row < page->model()->rowCount(); ++row) {
+        if (!grid->visualRect(page->model()->index(row)).intersects(grid->viewport()->rect())) {
+            continue;
+        }
+        ++visible;
+        if (thumbnails->picture(page->model()->clipAt(row)).state !=
+            lumo::ClipThumbnails::State::Ready) {
+            return false;
+        }
+    }
+    return visible > 0;
+}
+
+// The visible dialog whose labels hold text; nullptr when there is none.
+QDialog* dialogShowing(const QString& text) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible()) {
+            continue;
+        }
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().contains(text)) {
+                return dialog;
+            }
+        }
+    }
+    return nullptr;
+}
+
+QByteArray officialPackage() {
+    QFile file(lumo::test::sourcePath(u"assets/extensions/screenshot.lumoc-ext"_s));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Waits until the runner of the page is idle again.
@@ -300,6 +357,172 @@ private Q_SLOTS:
         QCOMPARE(thumbnails->picture(goodClip).image.size(), QSize(512, 384));
         QTRY_COMPARE(int(thumbnails->picture(badClip).state),
                      int(lumo::ClipThumbnails::State::Broken));
+    }
+
+    // A fling past far more cards than the cache holds, and back: every card on screen ends up
+    // with its own picture, none with the broken icon.
+    void imageCardsShowTheirPicturesAfterAFling() {
+        PageFixture f;
+        for (int i = 0; i < 200; ++i) {
+            lumo::waitFor(f.store->save(colouredPng(i * 7), std::nullopt));
+        }
+        QVERIFY(f.open());
+        ClipboardPage* page = openClipboard(f);
+        QTRY_COMPARE(page->model()->rowCount(), 200);
+        lumo::ClipThumbnails* thumbnails = f.page->thumbnails();
+        QTRY_VERIFY(visibleCardsShowPictures(page, thumbnails));
+        auto* grid = page->grid();
+        auto* bar = grid->verticalScrollBar();
+        auto fling = [&](int from, int to) {
+            const int step = from < to ? 240 : -240;
+            for (int value = from; step > 0 ? value < to : value > to; value += step) {
+                bar->setValue(value);
+                grid->viewport()->repaint();
+                QCoreApplication::processEvents();
+            }
+            bar->setValue(to);
+            grid->viewport()->repaint();
+        };
+        fling(0, bar->maximum());
+        QTRY_VERIFY(visibleCardsShowPictures(page, thumbnails));
+        // Back up to cards passed a moment ago, whose work was skipped, then to the top.
+        fling(bar->maximum(), bar->maximum() / 2);
+        QTRY_VERIFY(visibleCardsShowPictures(page, thumbnails));
+        fling(bar->maximum() / 2, 0);
+        QTRY_VERIFY(visibleCardsShowPictures(page, thumbnails));
+    }
+
+    // The empty list's heading follows the query as soon as it changes.
+    void emptyHeadingFollowsTheQuery_data() {
+        QTest::addColumn<int>("clips");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("typing on an empty history")
+            << 0 << QString() << u"abc"_s << u"没有找到匹配的记录"_s;
+        QTest::newRow("clearing a query on an empty history")
+            << 0 << u"abc"_s << QString() << u"从第一次复制开始"_s;
+        QTest::newRow("changing a query that matches nothing")
+            << 0 << u"abc"_s << u"abcd"_s << u"没有找到匹配的记录"_s;
+        QTest::newRow("no match among clips")
+            << 2 << QString() << u"zzz"_s << u"没有找到匹配的记录"_s;
+    }
+    void emptyHeadingFollowsTheQuery() {
+        QFETCH(int, clips);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, heading);
+        PageFixture f;
+        insertClips(*f.store, clips, u"text"_s, u"卡片 "_s);
+        QVERIFY(f.open());
+        ClipboardPage* page = openClipboard(f);
+        QTRY_COMPARE(page->model()->rowCount(), clips);
+        page->searchField()->setText(before);
+        QTRY_COMPARE(f.page->query(), before);
+        QTest::qWait(50);
+        page->searchField()->setText(after);
+        QCOMPARE(emptyHeading(page), heading); // at once, before the store has answered
+        QTRY_VERIFY(showsEmptyNotice(page));
+        QCOMPARE(emptyHeading(page), heading);
+    }
+
+    // Every action of the page ends in something on screen when the store or the host fails.
+    void everyFailingActionShowsSomething() {
+        PageFixture f;
+        insertClips(*f.store, 2, u"text"_s, u"卡片 "_s);
+        QVERIFY(f.open());
+        lumo::waitFor(f.page->extensions().setState(u"translation"_s, true, true));
+        lumo::waitFor(f.page->extensions().installLocalPackage(officialPackage()));
+        QVERIFY(f.page->extensions().enabled(u"screenshot"_s));
+        ClipboardPage* page = openClipboard(f);
+        QTRY_COMPARE(page->model()->rowCount(), 2);
+        QTRY_VERIFY(page->findChild<QAbstractButton*>(u"clipboardQuickBar"_s)->isEnabled());
+        auto* grid = page->grid();
+        auto* delegate = page->delegate();
+        const QRect card = grid->visualRect(page->model()->index(0));
+        const Clip clip = page->model()->clipAt(0);
+        auto button = [&](lumo::ClipCardDelegate::Button which) {
+            return delegate->buttonRect(card, clip, which).center();
+        };
+
+        lumo::waitFor(f.store->close()); // every store call fails from here on
+        QSignalSpy messages(f.page, &LibraryPage::messageShown);
+        auto shows = [&](const char* action, auto act, const QString& expected) {
+            messages.clear();
+            act();
+            if (!QTest::qWaitFor([&] { return !messages.isEmpty(); })) {
+                qWarning() << action << "showed nothing";
+                return false;
+            }
+            settle(f.page);
+            const QString shown = messages.first().first().toString();
+            if (!expected.isEmpty() && shown != expected) {
+                qWarning() << action << "showed" << shown;
+                return false;
+            }
+            return true;
+        };
+        QVERIFY(shows(
+            "search", [&] { page->searchField()->setText(u"卡"_s); }, u"记录读取失败，请重试"_s));
+        QVERIFY(shows(
+            "filter", [&] { page->findChild<QAbstractButton*>(u"filter-favorite"_s)->click(); },
+            u"记录读取失败，请重试"_s));
+        QVERIFY(shows(
+            "copy", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, card.center()); },
+            u"复制失败，请重试"_s));
+        QVERIFY(shows(
+            "favourite",
+            [&] {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  button(lumo::ClipCardDelegate::Button::Star));
+            },
+            u"保存失败，请重试"_s));
+        QVERIFY(shows(
+            "delete",
+            [&] {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  button(lumo::ClipCardDelegate::Button::Delete));
+            },
+            u"保存失败，请重试"_s));
+        QVERIFY(shows(
+            "translate",
+            [&] {
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                  button(lumo::ClipCardDelegate::Button::Translate));
+            },
+            u"无法打开翻译，请检查记录或 API 设置"_s));
+        QVERIFY(shows(
+            "pause", [&] { page->findChild<QAbstractButton*>(u"clipboardPause"_s)->click(); },
+            QString()));
+        // A capture that cannot be saved says so in the page's status line.
+        QGuiApplication::clipboard()->setText(u"收集时无法保存"_s);
+        page->findChild<QAbstractButton*>(u"clipboardCollect"_s)->click();
+        auto* status = page->findChild<QLabel*>(u"clipboardStatus"_s);
+        QTRY_VERIFY(status->isVisible() && !status->text().isEmpty());
+        settle(f.page);
+        // The quick bar's program cannot be started here.
+        QVERIFY(shows(
+            "quick bar",
+            [&] { page->findChild<QAbstractButton*>(u"clipboardQuickBar"_s)->click(); },
+            QString()));
+
+        // The host refuses the screenshot: its sentence in the screenshot dialog.
+        f.channel.setReply(u"startScreenshot"_s,
+                           lumo::ChannelReply::error(u"failed"_s, u"截图工具无法启动"_s));
+        f.channel.sendEvent(u"screenshot"_s);
+        QDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (dialog = dialogShowing(u"截图工具无法启动"_s)) != nullptr; }));
+        dialog->reject();
+
+        // The extensions page: a module switch that cannot be stored.
+        f.page->selectSection(u"plugins"_s);
+        auto* extensions = f.page->findChild<lumo::ExtensionsPage*>();
+        QVERIFY(extensions);
+        QSignalSpy finished(extensions, &lumo::ExtensionsPage::actionFinished);
+        extensions->findChild<QAbstractButton*>(u"extensionInstall-notepad"_s)->click();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(extensions->errorText(), u"模块设置未保存，请检查本地存储权限"_s);
     }
 
     void narrowLayoutKeepsTheSelection() {

@@ -47,6 +47,33 @@ private Q_SLOTS:
         }
     }
 
+    // A section filling the content panel paints nothing over its rounded corners, also after
+    // the panel changed size.
+    void contentPanelClipsItsSectionToTheRoundedShape() {
+        LumoShell shell;
+        auto* section = new QWidget;
+        section->setAutoFillBackground(true);
+        QPalette palette = section->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        section->setPalette(palette);
+        shell.setContent(section);
+        shell.resize(1000, 600);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        for (const QSize size : {QSize(1000, 600), QSize(800, 500)}) {
+            shell.resize(size);
+            QTRY_COMPARE(shell.size(), size);
+            QTest::qWait(20);
+            auto* panel = shell.findChild<QWidget*>(u"contentPanel"_s);
+            const QImage image = panel->grab().toImage();
+            const QColor corner = image.pixelColor(3, 3);
+            QVERIFY2(!(corner.red() > 200 && corner.green() < 60), qPrintable(corner.name()));
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            QCOMPARE(middle, QColor(Qt::red));
+            QVERIFY(!section->mask().isEmpty());
+        }
+    }
+
     void currentSectionIsSelected_data() {
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("selected");

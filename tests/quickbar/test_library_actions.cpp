@@ -84,6 +84,7 @@ class TestLibraryActions : public QObject {
     QStringList m_events; // hooks called, in order
     QStringList m_notices;
     bool m_windowShown = true;
+    bool m_translationFails = false;
 
     lumo::LibraryActions::PageHooks hooks() {
         lumo::LibraryActions::PageHooks h;
@@ -116,6 +117,9 @@ class TestLibraryActions : public QObject {
             co_return;
         };
         h.openTranslation = [this](QString, QString source, QString text) -> lumo::Task<> {
+            if (m_translationFails) {
+                throw lumo::StateError(u"no translation window"_s);
+            }
             m_events << u"translation "_s + source + u" "_s + text;
             co_return;
         };
@@ -150,6 +154,7 @@ private Q_SLOTS:
         m_events.clear();
         m_notices.clear();
         m_windowShown = true;
+        m_translationFails = false;
         m_actions = std::make_unique<lumo::LibraryActions>(
             *m_store, *m_extensions, *m_channel, *m_quick,
             [this](QString message) { m_notices << message; }, hooks());
@@ -318,6 +323,21 @@ private Q_SLOTS:
         lumo::waitFor(m_actions->startScreenshot(true));
         QCOMPARE(m_events.last(), u"translation app.lumo.screenshot Hello"_s);
         QVERIFY(m_events.filter(u"dialog"_s).isEmpty());
+    }
+
+    // The text was recognised: a translation that cannot open says so, and nothing about the
+    // screenshot permission.
+    void translationThatCannotOpenIsNoScreenshotFailure() {
+        enableScreenshot();
+        m_channel->capture = png(40, 20);
+        m_channel->recognised = u"Hello"_s;
+        m_translationFails = true;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^opening the translation: no translation"_s));
+        lumo::waitFor(m_actions->startScreenshot(true));
+        QCOMPARE(m_events.filter(u"dialog"_s),
+                 QStringList{u"dialog 截图提示/无法打开翻译，请检查记录或 API 设置/知道了"_s});
+        QVERIFY(!m_actions->screenshotRunning());
     }
 
     void oneScreenshotAtATimeAndNoToggleMeanwhile() {

@@ -1,13 +1,16 @@
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/library/ui/cached_thumbnails.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/ui/quick_bar.h"
-#include "app/quickbar/ui/quick_bar_image_cache.h"
+#include "app/quickbar/ui/quick_bar_delegate.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/store/clip_store.h"
 #include "tests/library_ui/page_fixture.h"
 #include "tests/support/fake_channel.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoroTimer>
 #include <QDateTime>
@@ -63,6 +66,18 @@ QByteArray pngBytes(QSize size, QColor color) {
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// Answers every card with the picture set here.
+class FixedThumbnails : public lumo::ClipThumbnails {
+public:
+    Picture answer;
+    int asked = 0;
+    Picture picture(const lumo::Clip&) override {
+        ++asked;
+        return answer;
+    }
+    void clear() override {}
+};
 
 } // namespace
 
@@ -337,37 +352,120 @@ private Q_SLOTS:
         lumo::waitFor(app->close());
     }
 
-    // Previews are decoded at their size, and only the most recently painted ones are kept.
-    void imagePreviewsAreSmallAndBounded() {
+    // Image cards draw from the one thumbnail cache: pictures within 512 × 384, at most 48 of
+    // them held, and one that was dropped is made anew when its card is painted again.
+    void imagePreviewsComeFromTheThumbnailCache() {
         QTemporaryDir dir;
         auto store = lumo::waitFor(lumo::ClipStore::open(dir.filePath(u"t.sqlite"_s)));
-        QStringList ids;
-        for (int i = 0; i <= lumo::QuickBarImageCache::kCapacity; ++i) {
-            ids.append(lumo::waitFor(store->save(
-                pngBytes(QSize(1200, 600), QColor::fromHsv(i * 7 % 360, 200, 200)), std::nullopt)));
+        QList<lumo::Clip> images;
+        for (int i = 0; i <= lumo::ThumbnailCache::kCapacity; ++i) {
+            const QString id = lumo::waitFor(store->save(
+                pngBytes(QSize(1200, 600), QColor::fromHsv(i * 7 % 360, 200, 200)), std::nullopt));
+            images.append(clip(id, u"图片"_s, false, u"image"_s));
         }
-        lumo::QuickBarImageCache cache(*store);
-        auto loaded = [&cache](const QString& id) {
-            return QTest::qWaitFor([&] { return !cache.pixmap(id).isNull(); });
+        lumo::ThumbnailCache cache(*store);
+        lumo::CachedThumbnails thumbnails(cache);
+        using State = lumo::ClipThumbnails::State;
+        auto loaded = [&thumbnails](const lumo::Clip& c) {
+            return QTest::qWaitFor([&] { return thumbnails.picture(c).state == State::Ready; });
         };
-        for (int i = 0; i < lumo::QuickBarImageCache::kCapacity; ++i) {
-            QVERIFY(loaded(ids[i]));
+        for (int i = 0; i < lumo::ThumbnailCache::kCapacity; ++i) {
+            QVERIFY(loaded(images[i]));
         }
-        QCOMPARE(cache.pixmap(ids[0]).size(), QSize(480, 240));
-        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
+        QCOMPARE(thumbnails.picture(images[0]).image.size(), QSize(512, 256));
+        QCOMPARE(cache.size(), lumo::ThumbnailCache::kCapacity);
 
-        // The first preview was painted last; the second one is the least recent and goes.
-        QVERIFY(loaded(ids.last()));
-        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
-        QVERIFY(cache.contains(ids[0]));
-        QVERIFY(!cache.contains(ids[1]));
-        // Painted again, it is read again.
-        QVERIFY(cache.pixmap(ids[1]).isNull());
-        QVERIFY(loaded(ids[1]));
-        QCOMPARE(cache.size(), lumo::QuickBarImageCache::kCapacity);
-        cache.clear();
+        // The first picture was asked for last; the second one is the least recent and goes.
+        QVERIFY(loaded(images.last()));
+        QCOMPARE(cache.size(), lumo::ThumbnailCache::kCapacity);
+        QVERIFY(cache.contains(lumo::ThumbnailCache::keyOf(images[0])));
+        QVERIFY(!cache.contains(lumo::ThumbnailCache::keyOf(images[1])));
+        // Painted again, it is made again: pending first, then its picture.
+        QCOMPARE(int(thumbnails.picture(images[1]).state), int(State::Pending));
+        QVERIFY(loaded(images[1]));
+        QCOMPARE(cache.size(), lumo::ThumbnailCache::kCapacity);
+        thumbnails.clear();
         QCOMPARE(cache.size(), 0);
         lumo::waitFor(store->close());
+    }
+
+    // A text card keeps the clip's line breaks, shows at most the given lines and ends in an
+    // ellipsis when the text goes on; a long text is cut at 1600 characters.
+    void textCardsKeepTheirLineBreaks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("three lines")
+            << u"第一行\n第二行\nthird line"_s << 7 << u"第一行\n第二行\nthird line"_s;
+        QTest::newRow("windows breaks") << u"one\r\n\r\ntwo"_s << 7 << u"one\n\ntwo"_s;
+        QTest::newRow("more lines than fit")
+            << u"1\n2\n3\n4\n5\n6\n7\n8\n9"_s << 7 << u"1\n2\n3\n4\n5\n6\n7 …"_s;
+        QTest::newRow("cut at 1600") << QString(1601, u'x') << 1 << QString(1600, u'x') + u"…"_s;
+    }
+    void textCardsKeepTheirLineBreaks() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(QString, shown);
+        const QFontMetrics metrics(QApplication::font());
+        QCOMPARE(lumo::QuickBarDelegate::bodyText(text, metrics, 1'000'000, lines), shown);
+    }
+
+    // While its picture is made an image card shows the grey image icon, a failed one the
+    // broken icon, a ready one the picture; the selected card has its 0xFF5345C9 border.
+    void imageCardsShowPendingBrokenAndReadyPictures() {
+        FixedThumbnails thumbnails;
+        lumo::QuickBar::Actions actions;
+        lumo::QuickBar bar(std::move(actions), &thumbnails);
+        bar.resize(1200, 330);
+        bar.setClips({clip(u"i"_s, u"图片"_s, false, u"image"_s), clip(u"t"_s, u"text"_s)});
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QWidget* viewport = bar.strip()->viewport();
+        const QRect card = lumo::QuickBarDelegate::cardRect(
+            bar.strip()->visualRect(bar.strip()->model()->index(0, 0)));
+        const QRect body = card.adjusted(10, 38, -10, -28);
+        auto bodyImage = [&] { return viewport->grab(body).toImage(); };
+        auto coloured = [](const QImage& image, auto test) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    count += test(image.pixelColor(x, y)) ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        auto isRed = [](const QColor& c) {
+            return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        };
+        // The body's own fill is in its corner; an icon differs from it.
+        auto iconPixels = [&coloured](const QImage& image) {
+            const QColor fill = image.pixelColor(0, 0);
+            return coloured(image, [fill](const QColor& c) {
+                return qAbs(c.red() - fill.red()) + qAbs(c.green() - fill.green()) +
+                           qAbs(c.blue() - fill.blue()) >
+                       30;
+            });
+        };
+
+        thumbnails.answer = {lumo::ClipThumbnails::State::Pending, {}};
+        const QImage pending = bodyImage();
+        QVERIFY(thumbnails.asked > 0);
+        QVERIFY(iconPixels(pending) > 20); // an icon, not an empty body
+        thumbnails.answer = {lumo::ClipThumbnails::State::Broken, {}};
+        const QImage broken = bodyImage();
+        QVERIFY(iconPixels(broken) > 20);
+        QVERIFY(broken != pending);
+        QImage red(200, 100, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        thumbnails.answer = {lumo::ClipThumbnails::State::Ready, red};
+        QVERIFY(coloured(bodyImage(), isRed) > 100 * 50);
+
+        QCOMPARE(bar.selected(), 0);
+        const QImage strip = viewport->grab().toImage();
+        const QColor border = strip.pixelColor(card.left() + 1, card.center().y());
+        QVERIFY2(qAbs(border.red() - 0x53) <= 2 && qAbs(border.green() - 0x45) <= 2 &&
+                     qAbs(border.blue() - 0xC9) <= 2,
+                 qPrintable(border.name()));
     }
 
     // A quick-bar copy that fails in the main process is shown on the page.

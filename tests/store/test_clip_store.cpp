@@ -5,11 +5,13 @@
 #include "tests/support/store_fixture.h"
 #include "tests/support/test_paths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
 
     void createsSchemaVersion3();
+    void waitsOutAnotherProcessLock();
     void upgradesOlderFiles_data();
     void upgradesOlderFiles();
     void refusesNewerSchema();
@@ -92,7 +95,23 @@ void TestClipStore::createsSchemaVersion3() {
              6);
     QCOMPARE(queryInt(*store, "PRAGMA secure_delete"), 1);
     QCOMPARE(queryText(*store, "PRAGMA journal_mode"), u"delete"_s);
-    QCOMPARE(queryInt(*store, "PRAGMA busy_timeout"), 30000);
+}
+
+void TestClipStore::waitsOutAnotherProcessLock() {
+    auto store = openStore();
+    lumo::waitFor(store->list()); // after the index upkeep queued at open
+    // Another process holds the file's exclusive lock for a while, as a commit or an import does.
+    SQLite::Database other(m_files->filePath(u"tessaly.sqlite"_s).toStdString(),
+                           SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(5'000);
+    other.exec("BEGIN EXCLUSIVE");
+    QTimer::singleShot(300, [&other] { other.exec("COMMIT"); });
+    QElapsedTimer waited;
+    waited.start();
+    const QString id = lumo::waitFor(store->save(std::nullopt, u"after the lock"_s));
+    QVERIFY(waited.elapsed() >= 250); // it waited for the lock instead of failing at once
+    QCOMPARE(lumo::waitFor(store->load(id)).value().text, u"after the lock"_s);
+    QCOMPARE(lumo::waitFor(store->list(false, u"after"_s)).size(), 1);
 }
 
 void TestClipStore::upgradesOlderFiles_data() {

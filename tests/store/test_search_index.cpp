@@ -54,6 +54,9 @@ bool waitForIndex(ClipStore& store) {
     return false;
 }
 
+// The longest text the index holds; longer ones are searched without it.
+constexpr int kLongText = 65'536;
+
 const QStringList kQueries = {
     u"hello"_s,
     u"HELLO"_s,
@@ -141,6 +144,17 @@ void fill(ClipStore& store, lumo::test::ClockGuard& clock, qint64 start) {
     }
     clock.set(++now);
     lumo::waitFor(store.save(QByteArray("\x89PNG image"), std::nullopt));
+    // Texts too long for the index, and one just short enough, with matches at their ends.
+    const QStringList longTexts = {
+        u"long "_s + QString(70'000, u'-') + u" Hello World 数据 ab"_s,
+        QString(66'000, u'图') + u" STRASSE it's"_s,
+        QString(kLongText - 7, u'.') + u"straße"_s + u'z',
+    };
+    for (const QString& text : longTexts) {
+        clock.set(++now);
+        const QString id = lumo::waitFor(store.save(std::nullopt, text));
+        lumo::waitFor(store.modify(id, false, text.startsWith(u'图')));
+    }
 }
 
 } // namespace
@@ -225,11 +239,16 @@ void TestSearchIndex::keptCurrentByEveryWriter() {
                 }
             }
         }
-        // The index holds exactly the lowered text of every row.
+        // The index holds exactly the lowered text of every row that is not too long, and the
+        // rows that are, are named as such.
         const qint64 stale = queryInt(
-            *store, "SELECT (SELECT COUNT(*) FROM clips_search) != (SELECT COUNT(*) FROM clips) "
+            *store, "SELECT (SELECT COUNT(*) FROM clips_search) + "
+                    "(SELECT COUNT(*) FROM clips_search_long) != (SELECT COUNT(*) FROM clips) "
                     "OR EXISTS (SELECT 1 FROM clips c LEFT JOIN clips_search s "
-                    "ON s.rowid = c.rowid WHERE s.body IS NOT lower(c.text) || char(1, 1))");
+                    "ON s.rowid = c.rowid WHERE length(c.text) <= 65536 AND "
+                    "s.body IS NOT lower(c.text) || char(1, 1)) "
+                    "OR EXISTS (SELECT 1 FROM clips WHERE length(text) > 65536 AND "
+                    "rowid NOT IN (SELECT clip FROM clips_search_long))");
         return stale == 0 ? QString() : QString::fromLatin1(step) + u": stale entries"_s;
     };
     files.clock.set(lumo::test::kFixtureNow);
@@ -242,6 +261,13 @@ void TestSearchIndex::keptCurrentByEveryWriter() {
     QCOMPARE(check("delete"), QString());
     lumo::waitFor(store->save(std::nullopt, u"a new Hello"_s));
     QCOMPARE(check("revive"), QString());
+    const QString longText = QString(kLongText, u'n') + u"ew Hello"_s;
+    const QString longId = lumo::waitFor(store->save(std::nullopt, longText));
+    QCOMPARE(check("long save"), QString());
+    lumo::waitFor(store->modify(longId, true, std::nullopt));
+    QCOMPARE(check("long delete"), QString());
+    lumo::waitFor(store->save(std::nullopt, longText));
+    QCOMPARE(check("long revive"), QString());
     QCOMPARE(lumo::waitFor(store->setRetentionDays(7)) > 0, true);
     QCOMPARE(check("purge"), QString());
     lumo::waitFor(store->setRetentionDays(0));
@@ -331,7 +357,8 @@ void TestSearchIndex::repairs() {
         QCOMPARE(listedIds(*store, false, query), scannedIds(*store, false, query));
     }
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips"), clipCount);
-    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search"), clipCount);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search_long"), 2);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search"), clipCount - 2);
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
     QCOMPARE(queryInt(*store, "PRAGMA user_version"), 3);
 }

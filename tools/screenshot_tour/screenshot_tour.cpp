@@ -6,12 +6,16 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/extensions/extension_controller.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/library/ui/cached_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/quickbar/ui/quick_bar.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_dialog.h"
+#include "app/theme/ui/glass_theme.h"
 #include "app/translation/translation_settings.h"
 #include "app/translation/ui/baidu_translation_settings_dialog.h"
 #include "app/translation/ui/translation_settings_dialog.h"
@@ -239,5 +243,30 @@ int main(int argc, char** argv) {
         dialog->accept();
     }
     lumo::waitFor(std::move(message));
+
+    // The quick bar's strip over the same file, as its child process shows it: a store of its
+    // own, its own thumbnail cache, the translate and pin buttons on.
+    auto barStore = lumo::waitFor(lumo::ClipStore::open(data.filePath(u"tessaly.sqlite"_s)));
+    lumo::ThumbnailCache cache(*barStore);
+    lumo::CachedThumbnails thumbnails(cache);
+    QWidget barWindow;
+    barWindow.setAttribute(Qt::WA_TranslucentBackground);
+    barWindow.resize(1280, 330);
+    lumo::GlassTheme::light().apply(&barWindow);
+    auto* barLayout = new QVBoxLayout(&barWindow);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new lumo::QuickBar({}, &thumbnails, &barWindow);
+    barLayout->addWidget(bar);
+    bar->setTranslateAction([](lumo::Clip) -> lumo::Task<> { co_return; });
+    bar->setPinAction([](lumo::Clip) -> lumo::Task<> { co_return; });
+    bar->setClips(lumo::waitFor(barStore->list()));
+    barWindow.show();
+    if (!QTest::qWaitForWindowExposed(&barWindow)) {
+        return 1;
+    }
+    bar->move(1); // the second card selected
+    ok = save(&barWindow, out + u"/quick-bar.png"_s) && ok;
+    barWindow.hide();
+    lumo::waitFor(barStore->close());
     return ok ? 0 : 1;
 }

@@ -30,6 +30,12 @@ namespace {
 const QString kNotSaved = u"模块设置未保存，请检查本地存储权限"_s;
 const QString kNotInstalled = u"扩展包未安装，请检查文件与存储权限"_s;
 const QString kTooLarge = u"扩展包过大"_s;
+const QString kPickerFailed = u"无法打开文件选择窗口，请重试"_s;
+
+QString& packageDirectory() {
+    static QString directory;
+    return directory;
+}
 
 } // namespace
 
@@ -187,19 +193,31 @@ void ExtensionsPage::update(const QString& id, bool installed, bool enabled) {
     });
 }
 
+void ExtensionsPage::setPackageDirectory(const QString& directory) {
+    packageDirectory() = directory;
+}
+
 Task<std::optional<QString>> ExtensionsPage::systemFilePicker(QWidget* parent) {
     // open(), never exec(): the dialog runs in the application's own event loop.
     QPointer<QFileDialog> dialog = new QFileDialog(parent, u"选择 Lumo 截图扩展包"_s);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (!packageDirectory().isEmpty() && QFileInfo(packageDirectory()).isDir()) {
+        dialog->setDirectory(packageDirectory());
+    }
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(u"Lumo 扩展包 (*.lumoc-ext)"_s);
     dialog->open();
     auto finished = qCoro(dialog.data(), &QFileDialog::finished);
     const int result = co_await finished;
-    if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        co_return std::nullopt;
+    // Deleted only now: a dialog that deletes itself on close is gone before the queued
+    // resumption of this coroutine reaches it, and the pick would never end.
+    std::optional<QString> picked;
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        picked = dialog->selectedFiles().constFirst();
     }
-    co_return dialog->selectedFiles().constFirst();
+    if (dialog) {
+        dialog->deleteLater();
+    }
+    co_return picked;
 }
 
 void ExtensionsPage::importPackage() {
@@ -210,16 +228,23 @@ void ExtensionsPage::importPackage() {
     QPointer<ExtensionsPage> self(this);
     auto pick = [](QPointer<ExtensionsPage> page, FilePicker picker) -> Task<> {
         std::optional<QString> path;
+        bool pickerFailed = false;
         try {
             auto picking = picker(page.data());
             path = co_await picking;
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "choosing an extension package:" << describeError(error);
+            pickerFailed = true;
         } catch (...) {
-            path.reset();
+            pickerFailed = true;
         }
         if (!page) {
             co_return;
         }
         page->m_picking = false;
+        if (pickerFailed) {
+            page->setError(kPickerFailed);
+        }
         if (!path) {
             page->redraw();
             co_return;

@@ -35,6 +35,9 @@ public:
     // Replaces the system file picker (tests answer it themselves).
     void setFilePicker(FilePicker picker) { m_picker = std::move(picker); }
     static Task<std::optional<QString>> systemFilePicker(QWidget* parent);
+    // Where the system file picker opens: the official packages installed with Lumo. Set once
+    // at start; the picker opens in its default place while this is unset or missing.
+    static void setPackageDirectory(const QString& directory);
 
     bool busy() const;
     QString errorText() const { return m_error; }

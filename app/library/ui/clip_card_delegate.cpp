@@ -1,6 +1,8 @@
 #include "app/library/ui/clip_card_delegate.h"
 
+#include "app/library/clip_preview.h"
 #include "app/library/ui/clip_list_model.h"
+#include "app/library/ui/clip_preview_image.h"
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_theme.h"
@@ -23,7 +25,6 @@ constexpr int kPad = 16;
 constexpr int kRowHeight = 30;
 constexpr int kButton = 30;
 constexpr int kIcon = 18;
-constexpr int kPreviewChars = 1600;
 
 QString kindIcon(const QString& kind) {
     if (kind == u"image"_s) {
@@ -48,9 +49,13 @@ QString tooltipFor(ClipCardDelegate::Button button, const Clip& clip) {
     return {};
 }
 
-// The card text: at most 1600 characters, then "…".
+// The card text: the preview text with its line breaks as breaks of the layout.
 QString cardText(const QString& text) {
-    return text.size() <= kPreviewChars ? text : text.left(kPreviewChars) + u"…"_s;
+    QString preview = previewText(text);
+    preview.replace(u"\r\n"_s, u"\n"_s);
+    preview.replace(u'\r', QChar::LineSeparator);
+    preview.replace(u'\n', QChar::LineSeparator);
+    return preview;
 }
 
 const Clip* clipOf(const QModelIndex& index) {
@@ -225,31 +230,10 @@ void ClipCardDelegate::paintBody(QPainter* painter, const QRect& body, const Cli
         QColor well = GlassTheme::text();
         well.setAlpha(14);
         painter->fillPath(frame, well);
-        if (picture.state == ClipThumbnails::State::Ready && !picture.image.isNull()) {
-            // Fit inside the body, never enlarged beyond the thumbnail's logical size.
-            const QSizeF logical = QSizeF(picture.image.size()) / picture.image.devicePixelRatio();
-            QSizeF shown = logical.scaled(QSizeF(body.size()), Qt::KeepAspectRatio);
-            if (shown.width() > logical.width()) {
-                shown = logical;
-            }
-            const QRectF target(QPointF(body.center().x() - shown.width() / 2 + 0.5,
-                                        body.center().y() - shown.height() / 2 + 0.5),
-                                shown);
-            painter->save();
-            painter->setClipPath(frame);
-            painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            painter->drawImage(target, picture.image);
-            painter->restore();
-        } else {
-            const bool broken = picture.state == ClipThumbnails::State::Broken;
-            QColor iconColour = GlassTheme::faintText();
-            iconColour.setAlpha(broken ? 220 : 130);
-            const int size = 40;
-            GlassIcons::paint(
-                *painter,
-                QRectF(body.center().x() - size / 2.0, body.center().y() - size / 2.0, size, size),
-                broken ? u"brokenImage"_s : u"image"_s, iconColour);
-        }
+        painter->save();
+        painter->setClipPath(frame);
+        ClipPreviewImage::paintPicture(*painter, QRectF(body), picture);
+        painter->restore();
         return;
     }
     QFont font = painter->font();

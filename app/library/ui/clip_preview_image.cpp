@@ -1,51 +1,14 @@
 #include "app/library/ui/clip_preview_image.h"
 
 #include "app/library/thumbnail_cache.h"
+#include "app/theme/ui/glass_icons.h"
+#include "app/theme/ui/glass_theme.h"
 
 #include <QPainter>
-#include <QPainterPath>
+
+#include <algorithm>
 
 namespace lumo {
-
-namespace {
-
-const QColor kGlyphColor(0x9a, 0xa0, 0xb4);
-const QColor kBrokenColor(0xc0, 0x5a, 0x6a);
-
-// A framed picture with a hill and a sun, centred in area; crossed out when broken.
-void paintImageGlyph(QPainter& painter, const QRectF& area, bool broken) {
-    const qreal side = std::min({area.width(), area.height(), 48.0});
-    if (side <= 4) {
-        return;
-    }
-    const QRectF frame(area.center().x() - side / 2, area.center().y() - side * 0.4, side,
-                       side * 0.8);
-    const QColor color = broken ? kBrokenColor : kGlyphColor;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, std::max(1.5, side / 20)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(frame, side / 10, side / 10);
-    painter.setBrush(color);
-    painter.drawEllipse(QPointF(frame.left() + side * 0.3, frame.top() + side * 0.25), side * 0.08,
-                        side * 0.08);
-    QPainterPath hill;
-    hill.moveTo(frame.left() + side * 0.12, frame.bottom() - side * 0.12);
-    hill.lineTo(frame.left() + side * 0.42, frame.top() + side * 0.38);
-    hill.lineTo(frame.left() + side * 0.6, frame.top() + side * 0.55);
-    hill.lineTo(frame.left() + side * 0.72, frame.top() + side * 0.45);
-    hill.lineTo(frame.right() - side * 0.12, frame.bottom() - side * 0.12);
-    hill.closeSubpath();
-    painter.drawPath(hill);
-    if (broken) {
-        painter.setPen(QPen(kBrokenColor, std::max(2.0, side / 14), Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(frame.topRight() + QPointF(side * 0.1, -side * 0.1),
-                         frame.bottomLeft() + QPointF(-side * 0.1, side * 0.1));
-    }
-    painter.restore();
-}
-
-} // namespace
 
 ClipPreviewImage::ClipPreviewImage(QWidget* parent)
     : QWidget(parent) {
@@ -120,24 +83,51 @@ void ClipPreviewImage::setState(State state) {
     Q_EMIT stateChanged(state);
 }
 
-void ClipPreviewImage::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    const QRectF area = rect();
-    if (m_state == State::Picture && !m_picture.isNull()) {
-        // Fit inside, centred, never enlarged beyond the thumbnail's own size.
-        const QSizeF own = m_picture.deviceIndependentSize();
+void ClipPreviewImage::paintPicture(QPainter& painter, const QRectF& area,
+                                    const ClipThumbnails::Picture& picture) {
+    if (!picture.image.isNull()) {
+        const QSizeF own = QSizeF(picture.image.size()) / picture.image.devicePixelRatio();
         const qreal scale =
             std::min({area.width() / own.width(), area.height() / own.height(), 1.0});
         const QSizeF shown = own * scale;
         const QRectF target(area.center().x() - shown.width() / 2,
                             area.center().y() - shown.height() / 2, shown.width(), shown.height());
+        painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(target, m_picture, m_picture.rect());
+        painter.drawImage(target, picture.image);
+        painter.restore();
         return;
     }
-    if (m_state == State::Pending || m_state == State::Broken) {
-        paintImageGlyph(painter, area, m_state == State::Broken);
+    const bool broken = picture.state != ClipThumbnails::State::Pending;
+    QColor colour = GlassTheme::faintText();
+    colour.setAlpha(broken ? 220 : 130);
+    const qreal side = std::min({area.width(), area.height(), 40.0});
+    if (side <= 4) {
+        return;
     }
+    GlassIcons::paint(
+        painter, QRectF(area.center().x() - side / 2, area.center().y() - side / 2, side, side),
+        broken ? QStringLiteral("brokenImage") : QStringLiteral("image"), colour);
+}
+
+void ClipPreviewImage::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    ClipThumbnails::Picture picture;
+    switch (m_state) {
+    case State::Empty:
+        return;
+    case State::Pending:
+        picture.state = ClipThumbnails::State::Pending;
+        break;
+    case State::Picture:
+        picture.state = ClipThumbnails::State::Ready;
+        picture.image = m_picture.toImage();
+        break;
+    case State::Broken:
+        picture.state = ClipThumbnails::State::Broken;
+        break;
+    }
+    paintPicture(painter, rect(), picture);
 }
 
 } // namespace lumo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/library/ui/clip_thumbnails.h"
 #include "app/store/clip.h"
 
 #include <QMetaObject>
@@ -34,6 +35,12 @@ public:
     const QPixmap& picture() const { return m_picture; }
 
     QSize sizeHint() const override;
+
+    // The image area as every preview paints it (this widget, the history cards, the quick
+    // bar): the picture fitted and centred in area, never enlarged beyond its own size; without
+    // one, the grey image icon while pending and the broken-image icon otherwise.
+    static void paintPicture(QPainter& painter, const QRectF& area,
+                             const ClipThumbnails::Picture& picture);
 
 Q_SIGNALS:
     void stateChanged(lumo::ClipPreviewImage::State state);

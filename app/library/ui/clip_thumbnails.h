@@ -15,6 +15,7 @@ public:
     enum class State { Pending, Broken, Ready };
     struct Picture {
         State state = State::Pending;
+        // Ready: the thumbnail. Pending: the previous picture of a re-captured image, or none.
         QImage image;
     };
 

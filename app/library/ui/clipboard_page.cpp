@@ -127,9 +127,7 @@ QWidget* ClipboardPage::buildHeader() {
     m_quickBar->setObjectName(u"clipboardQuickBar"_s);
     // Enabled once the desktop controller is initialised and can toggle the quick bar.
     m_quickBar->setEnabled(false);
-    connect(m_quickBar, &QToolButton::clicked, this, [this] {
-        startDetached(m_page.desktop().toggleQuick(), {}, "toggling the quick bar");
-    });
+    connect(m_quickBar, &QToolButton::clicked, this, [this] { m_page.toggleQuickBar(); });
     row->addWidget(m_quickBar);
 
     m_pause = new QPushButton(header);
@@ -148,9 +146,7 @@ QWidget* ClipboardPage::buildHeader() {
 
     auto* hide = iconButton(u"tray"_s, u"隐藏到托盘"_s, header);
     hide->setObjectName(u"clipboardHide"_s);
-    connect(hide, &QToolButton::clicked, this, [this] {
-        startDetached(m_page.desktop().hideNormalToTray(), {}, "hiding the window to the tray");
-    });
+    connect(hide, &QToolButton::clicked, this, [this] { m_page.hideToTray(); });
     row->addWidget(hide);
     return header;
 }

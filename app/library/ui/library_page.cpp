@@ -44,6 +44,10 @@ const QString kCopyFailed = u"复制失败，请重试"_s;
 const QString kSaveFailed = u"保存失败，请重试"_s;
 const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
 const QString kShortcutsTaken = u"扩展快捷键被占用，请在设置中更换组合"_s;
+const QString kListFailed = u"记录读取失败，请重试"_s;
+const QString kHideFailed = u"无法隐藏窗口，请重试"_s;
+const QString kQuickBarFailed = u"底部快捷栏无法打开，请重试"_s;
+const QString kTranslateFailed = u"无法打开翻译，请检查记录或 API 设置"_s;
 
 QString sectionTitle(const QString& section) {
     for (const auto& s : LumoShell::sections()) {
@@ -84,9 +88,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     m_shell = new LumoShell(this);
     layout->addWidget(m_shell);
     connect(m_shell, &LumoShell::sectionSelected, this, &LibraryPage::selectSection);
-    connect(m_shell, &LumoShell::hideRequested, this, [this] {
-        startDetached(m_desktop.hideNormalToTray(), {}, "hiding the window to the tray");
-    });
+    connect(m_shell, &LumoShell::hideRequested, this, &LibraryPage::hideToTray);
     m_snackBar = new SnackBar(this);
 
     m_thumbnailCache = new ThumbnailCache(store, this);
@@ -132,7 +134,10 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     };
     pageHooks.copyQuick = [this](Clip clip) { return copy(std::move(clip), true); };
     pageHooks.setLastFingerprint = [this](QString id) { m_capture->rememberFingerprint(id); };
-    pageHooks.refreshList = [this] { startDetached(refresh(), {}, "list refresh"); };
+    pageHooks.refreshList = [this] { refreshDetached(); };
+    pageHooks.translateClip = [this](Clip clip, bool hideOrigin) {
+        return translateClip(std::move(clip), hideOrigin);
+    };
     pageHooks.dialog = [this](QString title, QString text, QString button) {
         return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
@@ -140,6 +145,9 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     m_actions = new LibraryActions(
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
+    connect(this, &LibraryPage::translateRequested, this, [this](const Clip& clip) {
+        runDetached(translateClip(clip, false), kTranslateFailed, "translating a clip");
+    });
     connect(this, &LibraryPage::pinRequested, this, [this](const Clip& clip) {
         startDetached(
             m_actions->pinImage(clip),
@@ -361,7 +369,9 @@ void LibraryPage::setQuery(const QString& query) {
         return;
     }
     m_query = query;
-    startDetached(refresh(), {}, "list refresh");
+    // The empty list's heading follows the query at once, also when the list stays the same.
+    Q_EMIT stateChanged();
+    refreshDetached();
 }
 
 void LibraryPage::setFilter(const QString& filter) {
@@ -372,7 +382,7 @@ void LibraryPage::setFilter(const QString& filter) {
     // The image filter is the page's own: show it at once, then ask the store.
     Q_EMIT clipsChanged();
     Q_EMIT stateChanged();
-    startDetached(refresh(), {}, "list refresh");
+    refreshDetached();
 }
 
 Task<> LibraryPage::copy(Clip clip, bool quick) {
@@ -403,6 +413,57 @@ Task<> LibraryPage::copy(Clip clip, bool quick) {
     }
     if (self && !quick) {
         message(kCopied);
+    }
+}
+
+void LibraryPage::runDetached(Task<> task, QString failure, const char* what) {
+    QPointer<LibraryPage> self(this);
+    startDetached(
+        std::move(task),
+        [self, failure, what](const std::exception& error) {
+            qWarning().noquote() << what << "failed:" << describeError(error);
+            if (self) {
+                const auto* format = dynamic_cast<const FormatError*>(&error);
+                self->message(format ? format->message() : failure);
+            }
+        },
+        what);
+}
+
+void LibraryPage::refreshDetached() {
+    runDetached(refresh(), kListFailed, "list refresh");
+}
+
+void LibraryPage::toggleQuickBar() {
+    runDetached(m_desktop.toggleQuick(), kQuickBarFailed, "toggling the quick bar");
+}
+
+void LibraryPage::hideToTray() {
+    runDetached(m_desktop.hideNormalToTray(), kHideFailed, "hiding the window to the tray");
+}
+
+Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
+    if (!m_extensions->enabled(u"translation"_s)) {
+        co_return;
+    }
+    QPointer<LibraryPage> self(this);
+    try {
+        auto loading = m_store.load(clip.id);
+        const std::optional<Clip> loaded = co_await loading;
+        if (!self || m_disposed) {
+            co_return;
+        }
+        if (!loaded) {
+            throw FormatError(u"记录已过期或被删除"_s);
+        }
+        // The translation window is started from here once it exists.
+        throw StateError(u"the translation window is not available"_s);
+    } catch (...) {
+        throw FormatError(kTranslateFailed);
+    }
+    if (hideOrigin) {
+        auto hiding = m_desktop.hide();
+        co_await hiding;
     }
 }
 
@@ -451,7 +512,7 @@ void LibraryPage::selectSection(const QString& section) {
     m_section = section;
     redraw();
     if (section == u"clipboard"_s) {
-        startDetached(refresh(), {}, "list refresh");
+        refreshDetached();
     }
 }
 

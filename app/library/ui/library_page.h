@@ -45,6 +45,12 @@ public:
     Task<> refresh();
     Task<> copy(Clip clip, bool quick = false);
     Task<> change(Clip clip, bool remove = false);
+    // Opens the clip in the translation window (while the translation module is on); any
+    // failure is a FormatError with the page's sentence.
+    Task<> translateClip(Clip clip, bool hideOrigin);
+    // Header buttons: their failures end in the page's notice.
+    void toggleQuickBar();
+    void hideToTray();
     // A short notice at the bottom of the window; nothing once the page is disposed.
     void message(const QString& text);
     // Automatic or manual ("收集") capture of the clipboard (ClipboardCapture).
@@ -112,6 +118,10 @@ private:
     Task<> servicesStartup();
     Task<> mainStartup();
     void setStatusLine(std::optional<QString> text);
+    // Runs task nobody awaits; its failure shows a FormatError's own sentence, else failure.
+    void runDetached(Task<> task, QString failure, const char* what);
+    // A list refresh whose failure is shown.
+    void refreshDetached();
     void installDesktopCallbacks();
     Task<> syncExtensionShortcuts();
     void prewarmOrHideQuickBar();

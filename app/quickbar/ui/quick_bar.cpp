@@ -1,11 +1,11 @@
 #include "app/quickbar/ui/quick_bar.h"
 
+#include "app/core/errors.h"
+#include "app/quickbar/ui/quick_bar_delegate.h"
 #include "app/quickbar/ui/quick_bar_palette.h"
 #include "app/theme/ui/glass_backdrop.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
-#include <QDateTime>
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,9 +21,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -31,40 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace lumo {
 namespace {
-
-constexpr int kBandHeight = 30;
-constexpr int kBodyLines = 7;
-constexpr int kButtonSize = 22;
-
-QColor bandColor(const QString& kind) {
-    if (kind == u"image"_s) {
-        return quickbar::palette::imageBand();
-    }
-    if (kind == u"link"_s) {
-        return quickbar::palette::linkBand();
-    }
-    return quickbar::palette::textBand();
-}
-
-QString kindLabel(const QString& kind) {
-    if (kind == u"image"_s) {
-        return u"图片"_s;
-    }
-    if (kind == u"link"_s) {
-        return u"链接"_s;
-    }
-    return u"文本"_s;
-}
-
-QString kindIcon(const QString& kind) {
-    if (kind == u"image"_s) {
-        return u"▣"_s;
-    }
-    if (kind == u"link"_s) {
-        return u"↗"_s;
-    }
-    return u"¶"_s;
-}
 
 enum class IconShape { Clipboard, Search, OpenMain };
 
@@ -97,220 +63,9 @@ QIcon lineIcon(IconShape shape, const QColor& color) {
     return QIcon(pixmap);
 }
 
-// The card's updated time: year-month-day hours:minutes in local time.
-QString cardTime(qint64 millis) {
-    return QDateTime::fromMSecsSinceEpoch(millis).toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
-}
-
-// Preview text of a card: white space runs folded, so that more of the clip fits in 7 lines.
-QString previewText(const QString& text) {
-    return text.left(2000).simplified();
-}
-
-QString elidedLines(const QString& text, const QFontMetrics& metrics, int width, int lines) {
-    QStringList out;
-    QString rest = text;
-    while (!rest.isEmpty() && out.size() < lines) {
-        if (out.size() == lines - 1) {
-            out.append(metrics.elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        int length = 1;
-        while (length < rest.size() && metrics.horizontalAdvance(rest.left(length + 1)) <= width) {
-            ++length;
-        }
-        out.append(rest.left(length));
-        rest = rest.mid(length);
-    }
-    return out.join(u'\n');
-}
-
 } // namespace
 
-int QuickBarModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_clips.size());
-}
-
-QVariant QuickBarModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_clips.size()) {
-        return {};
-    }
-    const Clip& clip = m_clips[index.row()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return clip.text;
-    case Qt::ToolTipRole:
-        return clip.kind == u"image"_s ? QVariant() : QVariant(clip.text.left(500));
-    default:
-        return {};
-    }
-}
-
-void QuickBarModel::setClips(QList<Clip> clips) {
-    beginResetModel();
-    m_clips = std::move(clips);
-    endResetModel();
-}
-
-// Paints one card per slot and turns clicks into picks or button actions.
-class QuickBarDelegate : public QAbstractItemDelegate {
-public:
-    explicit QuickBarDelegate(QuickBar* bar)
-        : QAbstractItemDelegate(bar)
-        , m_bar(bar) {}
-
-    static QRect cardRect(const QRect& slot) {
-        return slot.adjusted(0, 4, -QuickBar::kCardGap, -4);
-    }
-    QRect translateButton(const QRect& card) const {
-        return {card.right() - 8 - kButtonSize, card.top() + (kBandHeight - kButtonSize) / 2,
-                kButtonSize, kButtonSize};
-    }
-    QRect pinButton(const QRect& card, const Clip& clip) const {
-        if (clip.kind != u"image"_s || !m_bar->hasPin()) {
-            return {};
-        }
-        QRect r = translateButton(card);
-        if (m_bar->hasTranslate()) {
-            r.translate(-(kButtonSize + 4), 0);
-        }
-        return r;
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {QuickBar::kSlotWidth, std::max(option.rect.height(), 120)};
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const auto& clips = m_bar->visibleClips();
-        if (index.row() >= clips.size()) {
-            return;
-        }
-        const Clip& clip = clips[index.row()];
-        const bool selected = index.row() == m_bar->selected();
-        const QRect card = cardRect(option.rect);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 10, 10);
-        painter->fillPath(outline, quickbar::palette::cardFill());
-
-        // Band with kind, favourite star and the buttons.
-        painter->save();
-        painter->setClipPath(outline);
-        QColor band = bandColor(clip.kind);
-        band.setAlphaF(quickbar::palette::kBandOpacity);
-        const QRect bandRect(card.left(), card.top(), card.width(), kBandHeight);
-        painter->fillRect(bandRect, band);
-        painter->restore();
-        painter->setPen(quickbar::palette::bandText());
-        QFont bandFont = option.font;
-        bandFont.setBold(true);
-        painter->setFont(bandFont);
-        painter->drawText(bandRect.adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          kindIcon(clip.kind) + u"  "_s + kindLabel(clip.kind) +
-                              (clip.favorite ? u"  ★"_s : QString()));
-        if (m_bar->hasTranslate()) {
-            painter->drawText(translateButton(card), Qt::AlignCenter, u"译"_s);
-        }
-        if (const QRect pin = pinButton(card, clip); !pin.isNull()) {
-            painter->drawText(pin, Qt::AlignCenter, u"⚲"_s);
-        }
-
-        // Body: image preview or text, then the time.
-        const QRect body = card.adjusted(10, kBandHeight + 8, -10, -28);
-        painter->setFont(option.font);
-        if (clip.kind == u"image"_s) {
-            const QPixmap pixmap =
-                m_bar->thumbnails() ? m_bar->thumbnails()->pixmap(clip.id) : QPixmap();
-            if (!pixmap.isNull()) {
-                const QSize fitted =
-                    pixmap.size().scaled(body.size(), Qt::KeepAspectRatio).boundedTo(pixmap.size());
-                const QRect target(body.center() - QPoint(fitted.width() / 2, fitted.height() / 2),
-                                   fitted);
-                painter->drawPixmap(target, pixmap);
-            } else {
-                painter->setPen(quickbar::palette::secondaryText());
-                painter->drawText(body, Qt::AlignCenter, clip.text);
-            }
-        } else {
-            painter->setPen(quickbar::palette::primaryText());
-            const QFontMetrics metrics(option.font);
-            const int lines =
-                std::clamp(body.height() / std::max(1, metrics.lineSpacing()), 1, kBodyLines);
-            painter->drawText(body, Qt::AlignLeft | Qt::AlignTop,
-                              elidedLines(previewText(clip.text), metrics, body.width(), lines));
-        }
-        painter->setPen(quickbar::palette::secondaryText());
-        painter->drawText(QRect(card.left() + 10, card.bottom() - 24, card.width() - 20, 20),
-                          Qt::AlignLeft | Qt::AlignVCenter, cardTime(clip.updatedAt));
-
-        // Border last, over the band.
-        QPen pen(selected ? quickbar::palette::selectedBorder() : quickbar::palette::cardBorder());
-        pen.setWidth(selected ? quickbar::palette::kSelectedBorderWidth : 1);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(outline);
-        painter->restore();
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (event->type() != QEvent::MouseButtonRelease) {
-            return event->type() == QEvent::MouseButtonPress ||
-                   event->type() == QEvent::MouseButtonDblClick;
-        }
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton || index.row() >= m_bar->visibleClips().size()) {
-            return true;
-        }
-        const Clip clip = m_bar->visibleClips()[index.row()];
-        const QRect card = cardRect(option.rect);
-        const QPoint at = mouse->position().toPoint();
-        if (m_bar->hasTranslate() && translateButton(card).contains(at)) {
-            m_bar->runClipAction(m_bar->m_actions.onTranslate, clip);
-        } else if (const QRect pin = pinButton(card, clip); !pin.isNull() && pin.contains(at)) {
-            m_bar->runClipAction(m_bar->m_actions.onPin, clip);
-        } else if (card.contains(at)) {
-            m_bar->pick(index.row());
-        }
-        return true;
-    }
-
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-        if (event->type() == QEvent::ToolTip && index.isValid() &&
-            index.row() < m_bar->visibleClips().size()) {
-            const Clip& clip = m_bar->visibleClips()[index.row()];
-            const QRect card = cardRect(option.rect);
-            QString tip;
-            QRect button;
-            if (m_bar->hasTranslate() && translateButton(card).contains(event->pos())) {
-                tip = u"翻译"_s;
-                button = translateButton(card);
-            } else if (const QRect pin = pinButton(card, clip);
-                       !pin.isNull() && pin.contains(event->pos())) {
-                tip = u"钉住图片"_s;
-                button = pin;
-            }
-            if (!tip.isEmpty()) {
-                // Shown only while the pointer stays on the button.
-                const QRect area(view->viewport()->mapTo(view, button.topLeft()), button.size());
-                QToolTip::showText(event->globalPos(), tip, view, area);
-                return true;
-            }
-        }
-        // The card's own tip (its text), or none, which hides a tip still shown.
-        return QAbstractItemDelegate::helpEvent(event, view, option, index);
-    }
-
-private:
-    QuickBar* m_bar;
-};
-
-QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* parent)
+QuickBar::QuickBar(Actions actions, ClipThumbnails* thumbnails, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
     , m_thumbnails(thumbnails)
@@ -321,6 +76,7 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     , m_empty(new QLabel(u"暂无匹配的记录"_s, this))
     , m_stack(new QStackedWidget(this))
     , m_footer(new QLabel(this))
+    , m_noticeTimer(new QTimer(this))
     , m_scroll(new QPropertyAnimation(this)) {
     setObjectName(u"quickBar"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -397,6 +153,12 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
     QPalette footerPalette = m_footer->palette();
     footerPalette.setColor(QPalette::WindowText, quickbar::palette::secondaryText());
     m_footer->setPalette(footerPalette);
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(kNoticeMillis);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice.clear();
+        updateChrome();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 8);
@@ -433,6 +195,9 @@ QuickBar::QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* par
             m_actions.onHide();
         }
     });
+    if (m_thumbnails) {
+        connect(m_thumbnails, &ClipThumbnails::pictureChanged, this, &QuickBar::refreshCards);
+    }
     refilter();
 }
 
@@ -485,7 +250,15 @@ void QuickBar::refilter() {
         for (const QString& id : unresolved) {
             m_fullAsked.insert(id);
         }
-        startDetached(matchFullTexts(unresolved, m_query), {}, "searching long clips");
+        QPointer<QuickBar> self(this);
+        startDetached(
+            matchFullTexts(unresolved, m_query),
+            [self](const std::exception& error) {
+                if (self) {
+                    self->reportFailure(error, "searching long clips");
+                }
+            },
+            "searching long clips");
     }
 }
 
@@ -509,10 +282,27 @@ void QuickBar::setFullTextMatch(FullTextMatch match) {
 
 void QuickBar::updateChrome() {
     m_stack->setCurrentWidget(m_model->rowCount() > 0 ? static_cast<QWidget*>(m_strip) : m_empty);
-    m_footer->setText(footerText());
+    m_footer->setText(m_notice.isEmpty() ? footerText() : m_notice);
+    QPalette footerPalette = m_footer->palette();
+    footerPalette.setColor(QPalette::WindowText, m_notice.isEmpty()
+                                                     ? quickbar::palette::secondaryText()
+                                                     : quickbar::palette::noticeText());
+    m_footer->setPalette(footerPalette);
     m_favorites->setText(m_favoritesOnly ? u"★"_s : u"☆"_s);
     m_favorites->setToolTip(m_favoritesOnly ? u"全部记录"_s : u"收藏"_s);
     m_strip->viewport()->update();
+}
+
+void QuickBar::showNotice(const QString& text) {
+    m_notice = text;
+    m_noticeTimer->start();
+    updateChrome();
+}
+
+void QuickBar::reportFailure(const std::exception& error, const char* what) {
+    qWarning().noquote() << what << "failed:" << describeError(error);
+    const auto* format = dynamic_cast<const FormatError*>(&error);
+    showNotice(format ? format->message() : QString::fromUtf16(kActionFailed));
 }
 
 void QuickBar::toggleFavorites() {
@@ -585,12 +375,27 @@ void QuickBar::runPick(Clip clip) {
             std::rethrow_exception(failure);
         }
     };
-    startDetached(run(self, m_actions.onCopy, std::move(clip)), {}, "quick-bar pick");
+    startDetached(
+        run(self, m_actions.onCopy, std::move(clip)),
+        [self](const std::exception& error) {
+            if (self) {
+                self->reportFailure(error, "quick-bar pick");
+            }
+        },
+        "quick-bar pick");
 }
 
 void QuickBar::runClipAction(ClipAction action, Clip clip) {
     if (action) {
-        startDetached(action(std::move(clip)), {}, "quick-bar card action");
+        QPointer<QuickBar> self(this);
+        startDetached(
+            action(std::move(clip)),
+            [self](const std::exception& error) {
+                if (self) {
+                    self->reportFailure(error, "quick-bar card action");
+                }
+            },
+            "quick-bar card action");
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "app/core/async.h"
+#include "app/library/ui/clip_thumbnails.h"
+#include "app/quickbar/ui/quick_bar_model.h"
 #include "app/store/clip.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -17,32 +18,10 @@ class QLineEdit;
 class QListView;
 class QPropertyAnimation;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace lumo {
-
-// Loads and keeps image previews for the cards; pixmap() gives nothing until one is ready.
-class QuickBarThumbnails {
-public:
-    virtual ~QuickBarThumbnails() = default;
-    virtual QPixmap pixmap(const QString& clipId) = 0;
-};
-
-// The visible (filtered) clips of the strip.
-class QuickBarModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-    void setClips(QList<Clip> clips);
-    const QList<Clip>& clips() const { return m_clips; }
-
-private:
-    QList<Clip> m_clips;
-};
 
 // The strip of the quick bar: a header with search and filter, the cards, and a footer line.
 class QuickBar : public QWidget {
@@ -51,6 +30,9 @@ public:
     static constexpr int kSlotWidth = 254; // card plus its 14-pixel gap
     static constexpr int kCardGap = 14;
     static constexpr int kScrollMillis = 120;
+    static constexpr int kNoticeMillis = 4000;
+    // Shown for a failed action without a sentence of its own.
+    static constexpr char16_t kActionFailed[] = u"操作未完成，请重试";
 
     using ClipAction = std::function<Task<>(Clip)>;
     // The ids among ids whose whole text contains query.
@@ -64,7 +46,7 @@ public:
         ClipAction onPin;       // empty: no pin buttons
     };
 
-    explicit QuickBar(Actions actions, QuickBarThumbnails* thumbnails, QWidget* parent = nullptr);
+    explicit QuickBar(Actions actions, ClipThumbnails* thumbnails, QWidget* parent = nullptr);
 
     // A different list of clips: refilter; a new first clip resets selection and scroll.
     void setClips(QList<Clip> clips);
@@ -82,6 +64,11 @@ public:
     bool hasPin() const { return bool(m_actions.onPin); }
     QString footerText() const;
     QListView* strip() const { return m_strip; }
+
+    // Shows a failure in the footer line for kNoticeMillis; the footer's text returns afterwards.
+    void showNotice(const QString& text);
+    // The notice shown now, if any.
+    const QString& notice() const { return m_notice; }
 
     void move(int delta);
     void pick(int index);
@@ -104,10 +91,12 @@ private:
     void updateChrome();
     void runPick(Clip clip);
     void runClipAction(ClipAction action, Clip clip);
-    QuickBarThumbnails* thumbnails() const { return m_thumbnails; }
+    // Logs a failure of what and shows it: a FormatError's own sentence, else kActionFailed.
+    void reportFailure(const std::exception& error, const char* what);
+    ClipThumbnails* thumbnails() const { return m_thumbnails; }
 
     Actions m_actions;
-    QuickBarThumbnails* m_thumbnails;
+    QPointer<ClipThumbnails> m_thumbnails;
     QList<Clip> m_all;
     QString m_query;
     FullTextMatch m_fullTextMatch;
@@ -125,6 +114,8 @@ private:
     QLabel* m_empty;
     QStackedWidget* m_stack;
     QLabel* m_footer;
+    QString m_notice;
+    QTimer* m_noticeTimer;
     QPropertyAnimation* m_scroll;
 };
 

@@ -19,7 +19,7 @@ inline QColor textBand() {
 }
 inline constexpr double kBandOpacity = 0.82;
 inline QColor selectedBorder() {
-    return GlassTheme::seed();
+    return QColor::fromRgba(0xFF5345C9);
 }
 inline QColor cardBorder() {
     return QColor(255, 255, 255, 153);
@@ -41,6 +41,9 @@ inline QColor primaryText() {
 }
 inline QColor secondaryText() {
     return GlassTheme::mutedText();
+}
+inline QColor noticeText() {
+    return GlassTheme::error();
 }
 inline QColor bandText() {
     return QColor(255, 255, 255);

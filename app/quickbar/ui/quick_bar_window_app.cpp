@@ -1,11 +1,13 @@
 #include "app/quickbar/ui/quick_bar_window_app.h"
 
 #include "app/core/errors.h"
+#include "app/core/free_memory.h"
 #include "app/extensions/extension_controller.h"
+#include "app/library/thumbnail_cache.h"
+#include "app/library/ui/cached_thumbnails.h"
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
-#include "app/quickbar/ui/quick_bar_image_cache.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
@@ -51,7 +53,8 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     , m_extensions(std::move(extensions))
     , m_output(std::move(output))
     , m_input(input) {
-    m_thumbnails = std::make_unique<QuickBarImageCache>(*m_store);
+    m_thumbnailCache = std::make_unique<ThumbnailCache>(*m_store);
+    m_thumbnails = std::make_unique<CachedThumbnails>(*m_thumbnailCache);
 
     QuickBar::Actions actions;
     QPointer<QuickBarWindowApp> self(this);
@@ -80,7 +83,6 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
         auto matching = self->m_store->matchingIds(std::move(ids), std::move(query));
         co_return co_await matching;
     });
-    connect(m_thumbnails.get(), &QuickBarImageCache::arrived, m_bar, &QuickBar::refreshCards);
     applyModules();
     GlassTheme::light().apply(m_bar);
     setWindowContent(window, m_bar);
@@ -172,6 +174,10 @@ Task<> QuickBarWindowApp::refresh() {
         auto listing = m_store->list();
         clips = co_await listing;
     } catch (...) {
+        // The cards shown stay; the footer says that they may be out of date.
+        if (self && !m_closing && m_window) {
+            m_bar->showNotice(QString::fromUtf16(kListFailed));
+        }
         co_return;
     }
     if (!self || m_closing || !m_window) {
@@ -349,6 +355,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     window->winId(); // the native window, created ahead of the first show
     window->grab();
     writeStandardOutput(quickbar::readyLine());
+    releaseFreeMemory(); // the start-up and the first frame are over; the bar now waits
 }
 
 } // namespace lumo

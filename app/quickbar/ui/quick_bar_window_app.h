@@ -19,7 +19,8 @@ class ClipStore;
 class DesktopChannel;
 class ExtensionController;
 class QuickBar;
-class QuickBarImageCache;
+class CachedThumbnails;
+class ThumbnailCache;
 class StandardInput;
 
 // The quick-bar child process: takes "show", "hide" and "exit" from standard input, shows the
@@ -29,6 +30,7 @@ class QuickBarWindowApp : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRefreshMillis = 1000;
+    static constexpr char16_t kListFailed[] = u"记录读取失败，请重试";
 
     // Writes one protocol line; by default to standard output.
     using Output = std::function<bool(const QByteArray& line)>;
@@ -68,7 +70,8 @@ private:
     DesktopChannel& m_channel;
     std::unique_ptr<ClipStore> m_store;
     std::unique_ptr<ExtensionController> m_extensions;
-    std::unique_ptr<QuickBarImageCache> m_thumbnails;
+    std::unique_ptr<ThumbnailCache> m_thumbnailCache;
+    std::unique_ptr<CachedThumbnails> m_thumbnails; // over m_thumbnailCache
     Output m_output;
     StandardInput* m_input;
     QList<Clip> m_clips;

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -21,23 +23,63 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 namespace {
 
-// The translucent, rounded rectangle the sections are shown in.
+// The translucent, rounded rectangle the sections are shown in. The section inside is clipped
+// to the rounded shape just inside the border, so that no child paints over the corners.
 class ContentPanel : public QWidget {
 public:
+    static constexpr int kRadius = GlassTheme::kDialogRadius;
+
     using QWidget::QWidget;
+
+    void setContent(QWidget* content) {
+        if (m_content) {
+            m_content->removeEventFilter(this);
+        }
+        m_content = content;
+        if (m_content) {
+            m_content->installEventFilter(this);
+            clipContent();
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
         QColor fill = GlassTheme::glassFill();
         fill.setAlpha(fill.alpha() / 2);
         painter.fillPath(path, fill);
         painter.setPen(QPen(GlassTheme::glassBorder(), 1));
         painter.drawPath(path);
     }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        clipContent();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_content &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+            clipContent();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void clipContent() {
+        if (!m_content) {
+            return;
+        }
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        path.translate(-QPointF(m_content->pos()));
+        m_content->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+    QPointer<QWidget> m_content;
 };
 
 QWidget* brand(QWidget* parent, int iconSize) {
@@ -217,6 +259,7 @@ void LumoShell::setContent(QWidget* content) {
         m_content->deleteLater();
     }
     m_content = content;
+    static_cast<ContentPanel*>(m_panel)->setContent(content);
     if (content) {
         m_panelLayout->addWidget(content);
         content->show();

@@ -72,19 +72,22 @@ GlassBackdrop* GlassBackdrop::of(const QWidget* widget) {
 }
 
 void GlassBackdrop::paintEvent(QPaintEvent* event) {
-    // The gradients are drawn once per size; every later repaint (a card under the pointer, a
-    // scrolled grid) copies the part it needs.
-    const qreal dpr = devicePixelRatioF();
-    if (m_cache.size() != size() * dpr || !qFuzzyCompare(m_cache.devicePixelRatio(), dpr)) {
-        m_cache = QPixmap(size() * dpr);
-        m_cache.setDevicePixelRatio(dpr);
+    // The gradients are drawn once per size into a picture of a quarter of the resolution, and
+    // every repaint (a card under the pointer, a scrolled grid) scales up the part it needs. The
+    // backdrop has no detail a quarter of the pixels would lose; the picture takes 200 KB where
+    // one of the window's size took 3 MB.
+    const QSize cacheSize = (QSizeF(size()) * devicePixelRatioF() / kCacheReduction).toSize();
+    if (m_cache.size() != cacheSize.expandedTo(QSize(1, 1))) {
+        m_cache = QPixmap(cacheSize.expandedTo(QSize(1, 1)));
         QPainter cachePainter(&m_cache);
+        cachePainter.scale(qreal(m_cache.width()) / width(), qreal(m_cache.height()) / height());
         paintBackdrop(cachePainter, size());
     }
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawPixmap(area, m_cache,
-                       QRectF(QPointF(area.topLeft()) * dpr, QSizeF(area.size()) * dpr));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Scaled as a whole and clipped to the repainted area: neighbouring repaints meet seamlessly.
+    painter.setClipRect(event->rect());
+    painter.drawPixmap(rect(), m_cache);
 }
 
 } // namespace lumo

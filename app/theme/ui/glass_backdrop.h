@@ -27,6 +27,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Device pixels per pixel of the cached picture, in each direction.
+    static constexpr int kCacheReduction = 4;
+
     QWidget* m_child = nullptr;
     QPixmap m_cache;
 };

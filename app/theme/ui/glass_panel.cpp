@@ -112,20 +112,24 @@ const QImage& GlassPanel::blurredBehind(qreal dpr) {
         return m_blurred;
     }
     // Render the backdrop around the panel with a margin, so the blur near the edges sees real
-    // neighbours, then blur and keep it until the panel moves or the window resizes.
+    // neighbours, then blur and keep it until the panel moves or the window resizes. A blurred
+    // picture has no detail: it is made and kept at a quarter of the resolution and scaled up
+    // when painted, which takes a sixteenth of the memory and of the blurring time.
     const int margin = int(std::ceil(m_blur * 2));
     const QRect area = geometryInBackdrop.adjusted(-margin, -margin, margin, margin);
-    QImage image((area.size() * dpr), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
+    const qreal scale = dpr / kBlurReduction;
+    QImage image((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
+                 QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
+        painter.scale(scale, scale);
         painter.translate(-area.topLeft());
         GlassBackdrop::paintBackdrop(painter, backdrop->size());
     }
-    gaussianBlur(image, m_blur * dpr);
-    image.setDevicePixelRatio(dpr);
-    m_blurred = image.copy(QRect(QPoint(margin, margin) * dpr, size() * dpr));
-    m_blurred.setDevicePixelRatio(dpr);
+    gaussianBlur(image, m_blur * scale);
+    m_blurred = image.copy(QRectF(QPointF(margin, margin) * scale, QSizeF(size()) * scale)
+                               .toAlignedRect()
+                               .intersected(image.rect()));
     m_blurredFor = geometryInBackdrop;
     m_backdropSize = backdrop->size();
     m_blurredDpr = dpr;
@@ -155,7 +159,8 @@ void GlassPanel::paintEvent(QPaintEvent*) {
     painter.setClipPath(path);
     const QImage& behind = blurredBehind(devicePixelRatioF());
     if (!behind.isNull()) {
-        painter.drawImage(QPointF(0, 0), behind);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(rect()), behind);
     }
     painter.fillPath(path, GlassTheme::glassFill());
     painter.restore();

@@ -30,6 +30,9 @@ private:
     QPainterPath clipPath() const;
     const QImage& blurredBehind(qreal dpr);
 
+    // Device pixels per pixel of the blurred picture, in each direction.
+    static constexpr int kBlurReduction = 4;
+
     int m_radius;
     qreal m_blur;
     QImage m_blurred;

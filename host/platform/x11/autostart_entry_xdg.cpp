@@ -296,6 +296,7 @@ bool AutostartEntry::write(const QStringList& arguments) const {
                                   u"Name=Lumo"_s,
                                   u"Comment=剪贴板管理器"_s,
                                   u"Exec="_s + escapeValue(commandFor(arguments)),
+                                  u"Icon=app.lumo.Lumo"_s,
                                   u"Terminal=false"_s,
                                   u"X-GNOME-Autostart-enabled=true"_s,
                               });

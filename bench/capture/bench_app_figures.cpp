@@ -1,0 +1,464 @@
+// The running program as a user has it: the real executable (main process and its pre-warmed
+// quick-bar child) on the X display, another program owning the clipboard (clipboard_owner).
+//
+//   - memory: PSS of every Lumo process right after start, empty history, window shown;
+//   - idle: CPU (share of one core) and wake-ups per second of all Lumo processes together,
+//     with a short text, a 3840 × 2160 PNG and a 20 MiB text on the clipboard, window shown and
+//     hidden;
+//   - big copy: copy of a 20 MiB text (repetitive lines, then varied base64) → row visible to
+//     another process, and the longest a read of the database by another process (this one)
+//     waited meanwhile.
+//
+// Needs an X display:
+//   scripts/with-desktop -- build/default/bench/capture/bench_app_figures [--seconds N]
+//       [--repeats N] [--only memory|idle|copy]
+
+#include "tests/support/clipboard_owner_process.h"
+
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using lumo::test::ClipboardOwnerProcess;
+
+namespace {
+
+constexpr qint64 kTwentyMiB = 20 * 1024 * 1024;
+
+qint64 steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void sleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+// The process and every process below it (the quick-bar child).
+QList<qint64> processTree(qint64 root) {
+    std::map<qint64, qint64> parentOf;
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) {
+            continue;
+        }
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) {
+            parentOf[pid] = fields[1].toLongLong();
+        }
+    }
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        for (const auto& [pid, parent] : parentOf) {
+            if (parent == tree[i]) {
+                tree.append(pid);
+            }
+        }
+    }
+    return tree;
+}
+
+qint64 pssKilobytes(qint64 pid) {
+    QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:")) {
+            return line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return 0;
+}
+
+QByteArray commandLine(qint64 pid) {
+    QFile file(u"/proc/%1/cmdline"_s.arg(pid));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll().replace('\0', ' ').trimmed();
+}
+
+// CPU time of every process of the tree (all threads, also ended ones) and the context switches
+// of every live thread: each switch is one wake-up.
+struct Usage {
+    qint64 cpuNanos = 0;
+    std::map<QString, qint64> switches; // "pid/tid"
+};
+
+Usage usageOf(const QList<qint64>& pids) {
+    Usage usage;
+    for (qint64 pid : pids) {
+        clockid_t clock;
+        timespec cpu{};
+        if (clock_getcpuclockid(static_cast<pid_t>(pid), &clock) == 0 &&
+            clock_gettime(clock, &cpu) == 0) {
+            usage.cpuNanos += qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+        }
+        const QString tasks = u"/proc/%1/task"_s.arg(pid);
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(tasks + u'/' + tid + u"/status"_s);
+            if (!status.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            qint64 count = 0;
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.contains("ctxt_switches:")) {
+                    count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                }
+            }
+            usage.switches[u"%1/%2"_s.arg(pid).arg(tid)] = count;
+        }
+    }
+    return usage;
+}
+
+// The built program, or another build of it named by LUMO_BENCH_EXECUTABLE (to compare).
+QString executable() {
+    const QString other = qEnvironmentVariable("LUMO_BENCH_EXECUTABLE");
+    return other.isEmpty() ? QString::fromUtf8(LUMO_EXECUTABLE) : other;
+}
+
+// One running Lumo with its own data directory.
+class Lumo {
+public:
+    explicit Lumo(bool hidden) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"APPDATA"_s, m_dir.filePath(u"roaming"_s));
+        env.insert(u"LUMO_REPORT_FIRST_FRAME"_s, u"1"_s);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QStringList arguments{u"--conflict-held"_s};
+        if (hidden) {
+            arguments << u"--hidden"_s;
+        }
+        m_process.start(executable(), arguments);
+        m_process.waitForStarted();
+    }
+    ~Lumo() {
+        if (m_database != nullptr) {
+            sqlite3_close(m_database);
+        }
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            for (qint64 pid : processTree(m_process.processId())) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+            m_process.waitForFinished();
+        }
+    }
+    Lumo(const Lumo&) = delete;
+    Lumo& operator=(const Lumo&) = delete;
+
+    qint64 pid() const { return m_process.processId(); }
+    QString databasePath() const { return m_dir.filePath(u"roaming/lumoC/tessaly.sqlite"_s); }
+
+    // Waits until the main process and its pre-warmed quick-bar child run and have settled.
+    bool waitUntilSettled() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20'000) {
+            if (processTree(pid()).size() >= 2 && QFile::exists(databasePath())) {
+                sleepMs(3000); // the child draws its first hidden frame; start-up work ends
+                return true;
+            }
+            sleepMs(50);
+        }
+        return false;
+    }
+
+    // A reader of the database in this process, as a quick bar or translation window reads.
+    sqlite3* database() {
+        if (m_database == nullptr) {
+            sqlite3_open_v2(databasePath().toUtf8().constData(), &m_database, SQLITE_OPEN_READONLY,
+                            nullptr);
+            // Tries again every 2 ms, as Lumo's own processes wait for a lock: the time a read
+            // waits is then the time the file was locked against it, not SQLite's back-off.
+            sqlite3_busy_handler(
+                m_database,
+                [](void*, int attempt) {
+                    sqlite3_sleep(2);
+                    return attempt < 30'000 ? 1 : 0;
+                },
+                nullptr);
+        }
+        return m_database;
+    }
+
+    // One read: whether the clip with this id is stored. The time the read took goes to waited.
+    bool hasClip(const QString& id, double& waited) {
+        const qint64 start = steadyNanos();
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database(), "SELECT 1 FROM clips WHERE id = ? AND deleted = 0", -1,
+                           &statement, nullptr);
+        const QByteArray key = id.toUtf8();
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        const int result = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        waited = (steadyNanos() - start) / 1e9;
+        return result == SQLITE_ROW;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    sqlite3* m_database = nullptr;
+};
+
+// A screenshot-like picture: gradient, panels, lines of text.
+QImage screenLike(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(37, 60, 240));
+    gradient.setColorAt(1, QColor::fromHsv(157, 90, 200));
+    painter.fillRect(image.rect(), gradient);
+    painter.setFont(QFont(u"Sans"_s, height / 60));
+    for (int row = 0; row < 12; ++row) {
+        const QRect panel(width / 16 + (row % 3) * width / 3, height / 14 + (row / 3) * height / 4,
+                          width / 4, height / 5);
+        painter.fillRect(panel, QColor(255, 255, 255, 200));
+        painter.setPen(QColor(40, 48, 75));
+        painter.drawText(panel.adjusted(12, 12, -12, -12), Qt::TextWordWrap,
+                         u"item %1 — the quick brown fox jumps over the lazy dog 0123456789 "
+                         "剪贴板 内容 预览"_s.arg(row));
+    }
+    return image;
+}
+
+// Log-like lines that repeat with small changes; exactly 20 MiB.
+QByteArray repetitiveText(int run) {
+    QByteArray text = "run " + QByteArray::number(run) + " of the repetitive text\n";
+    int line = 0;
+    while (text.size() < kTwentyMiB) {
+        text += "2026-12-15 10:00:" + QByteArray::number(line % 60).rightJustified(2, '0') +
+                " INFO worker " + QByteArray::number(line % 8) +
+                " handled the request for /api/items in 12 ms\n";
+        ++line;
+    }
+    text.truncate(kTwentyMiB);
+    return text;
+}
+
+// Random bytes in base64, 76 characters a line, like an encoded file; exactly 20 MiB.
+QByteArray variedText() {
+    QByteArray raw(kTwentyMiB / 4 * 3, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(raw.data()), raw.size() / 4);
+    const QByteArray encoded = raw.toBase64();
+    QByteArray text;
+    text.reserve(kTwentyMiB + 100);
+    for (qsizetype i = 0; text.size() < kTwentyMiB; i += 76) {
+        text += encoded.mid(i, 76);
+        text += '\n';
+    }
+    text.truncate(kTwentyMiB);
+    return text;
+}
+
+// The clip id: SHA-256 over kind, colon and content. The bench compares builds, so it computes
+// the id itself rather than with the store's code.
+QString clipId(const QByteArray& kind, const QByteArray& content) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(kind + ':');
+    hash.addData(content);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// Every text here is of kind "text": none has a scheme before its first colon.
+QString textId(const QByteArray& utf8) {
+    return clipId("text", utf8);
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+}
+
+// Hands content to the owner and reads the database until the clip is stored. Returns the
+// seconds from the owner's taking the clipboard to the first read that saw the row, or -1; the
+// longest single read goes to longestRead.
+double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& arguments,
+                   const QString& id, double& longestRead, int timeoutMs = 60'000) {
+    owner.send(arguments);
+    longestRead = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        double waited = 0;
+        const bool stored = lumo.hasClip(id, waited);
+        const qint64 seenAt = steadyNanos();
+        longestRead = std::max(longestRead, waited);
+        QCoreApplication::processEvents(); // the owner's output
+        const qint64 ownedAt = owner.ownedAt();
+        if (stored && ownedAt >= 0) {
+            return (seenAt - ownedAt) / 1e9;
+        }
+        sleepMs(2);
+    }
+    return -1;
+}
+
+void measureMemory() {
+    std::printf("\n== memory right after start (empty history, window shown) ==\n");
+    Lumo lumo(false);
+    if (!lumo.waitUntilSettled()) {
+        std::printf("lumo did not start with its quick-bar child\n");
+        return;
+    }
+    qint64 total = 0;
+    for (qint64 pid : processTree(lumo.pid())) {
+        const qint64 pss = pssKilobytes(pid);
+        total += pss;
+        const QByteArray command = commandLine(pid);
+        std::printf("  PSS %6.1f MiB  %s\n", pss / 1024.0,
+                    command.contains("--quick-bar-window") ? "quick-bar child" : "main");
+    }
+    std::printf("  PSS %6.1f MiB  all processes\n", total / 1024.0);
+}
+
+void measureIdle(int seconds) {
+    QTemporaryDir files;
+    const QString png = files.filePath(u"4k.png"_s);
+    screenLike(3840, 2160).save(png, "PNG");
+    QFile pngFile(png);
+    pngFile.open(QIODevice::ReadOnly);
+    const QString pngId = clipId("image", pngFile.readAll());
+    const QByteArray big = repetitiveText(0);
+    const QString bigPath = writeFile(files, u"big.txt"_s, big);
+    const QByteArray shortText = "a short text on the clipboard";
+
+    struct Content {
+        const char* name;
+        QStringList arguments;
+        QString id;
+    };
+    const std::vector<Content> contents = {
+        {"short text", {u"--text"_s, QString::fromUtf8(shortText)}, textId(shortText)},
+        {"4K PNG", {u"--format"_s, u"image/png"_s, png}, pngId},
+        {"20 MiB text", {u"--text-file"_s, bigPath}, textId(big)},
+    };
+    std::printf("\n== idle, %d s per figure, all Lumo processes ==\n", seconds);
+    for (const bool hidden : {false, true}) {
+        Lumo lumo(hidden);
+        if (!lumo.waitUntilSettled()) {
+            std::printf("lumo did not start with its quick-bar child\n");
+            return;
+        }
+        ClipboardOwnerProcess owner;
+        owner.own({u"--text"_s, u"start"_s});
+        for (const Content& content : contents) {
+            double longest = 0;
+            if (copyAndWait(lumo, owner, content.arguments, content.id, longest) < 0) {
+                std::printf("  %-12s window %-6s: not captured\n", content.name,
+                            hidden ? "hidden" : "shown");
+                continue;
+            }
+            sleepMs(2000);
+            const QList<qint64> pids = processTree(lumo.pid());
+            const Usage before = usageOf(pids);
+            const qint64 start = steadyNanos();
+            sleepMs(seconds * 1000);
+            const Usage after = usageOf(pids);
+            const double elapsed = (steadyNanos() - start) / 1e9;
+            qint64 wakeups = 0;
+            for (const auto& [thread, count] : after.switches) {
+                const auto earlier = before.switches.find(thread);
+                wakeups += count - (earlier == before.switches.end() ? 0 : earlier->second);
+            }
+            for (const auto& [thread, count] : before.switches) {
+                wakeups += after.switches.contains(thread) ? 0 : 1; // ended: woke once to end
+            }
+            std::printf("  %-12s window %-6s: CPU %.4f %% of a core, %.2f wake-ups/s\n",
+                        content.name, hidden ? "hidden" : "shown",
+                        100.0 * (after.cpuNanos - before.cpuNanos) / 1e9 / elapsed,
+                        wakeups / elapsed);
+            std::fflush(stdout);
+        }
+    }
+}
+
+void measureCopies(int repeats) {
+    std::printf("\n== copy of a 20 MiB text → stored (window shown) ==\n");
+    Lumo lumo(false);
+    if (!lumo.waitUntilSettled()) {
+        std::printf("lumo did not start with its quick-bar child\n");
+        return;
+    }
+    QTemporaryDir files;
+    ClipboardOwnerProcess owner;
+    owner.own({u"--text"_s, u"start"_s});
+    double waited = 0;
+    lumo.hasClip(QString(), waited);
+    for (int run = 1; run <= repeats; ++run) {
+        for (const bool varied : {false, true}) {
+            const QByteArray text = varied ? variedText() : repetitiveText(run);
+            const QString path = writeFile(files, u"copy.txt"_s, text);
+            double longestRead = 0;
+            const double seconds =
+                copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longestRead);
+            std::printf("  %-10s: copy → stored %s, longest read meanwhile %.0f ms\n",
+                        varied ? "varied" : "repetitive",
+                        seconds < 0 ? "not within 60 s"
+                                    : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
+                        longestRead * 1000);
+            std::fflush(stdout);
+            sleepMs(3000);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    int seconds = 60;
+    int repeats = 3;
+    QString only;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--seconds"_s) {
+            seconds = args[i + 1].toInt();
+        } else if (args[i] == u"--repeats"_s) {
+            repeats = args[i + 1].toInt();
+        } else if (args[i] == u"--only"_s) {
+            only = args[i + 1];
+        }
+    }
+    std::printf("program: %s\n", qPrintable(executable()));
+    if (only.isEmpty() || only == u"memory"_s) {
+        measureMemory();
+    }
+    if (only.isEmpty() || only == u"copy"_s) {
+        measureCopies(repeats);
+    }
+    if (only.isEmpty() || only == u"idle"_s) {
+        measureIdle(seconds);
+    }
+    return 0;
+}
