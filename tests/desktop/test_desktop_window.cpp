@@ -325,7 +325,10 @@ private Q_SLOTS:
             }(),
             20'000);
 
-        xdotool({u"key"_s, u"ctrl+shift+h"_s});
+        // Held as a person holds it: the hint reads the pause shortcut from the key state.
+        xdotool({u"keydown"_s, u"ctrl+shift+h"_s});
+        QTest::qWait(200);
+        xdotool({u"keyup"_s, u"h"_s, u"shift"_s, u"ctrl"_s});
         auto pausedSetting = [this] {
             SQLite::Database db(databasePath().toStdString(), SQLite::OPEN_READONLY);
             db.setBusyTimeout(5'000);

@@ -450,16 +450,23 @@ private Q_SLOTS:
         auto shows = [&](const char* action, auto act, const QString& expected) {
             messages.clear();
             act();
-            if (!QTest::qWaitFor([&] { return !messages.isEmpty(); })) {
-                qWarning() << action << "showed nothing";
+            // A failing list refresh of the page's own timers may show its sentence meanwhile;
+            // the action's sentence must be among what is shown.
+            const auto showsExpected = [&] {
+                for (const QList<QVariant>& message : messages) {
+                    if (expected.isEmpty() || message.first().toString() == expected) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            if (!QTest::qWaitFor(showsExpected)) {
+                qWarning() << action << "showed"
+                           << (messages.isEmpty() ? u"nothing"_s
+                                                  : messages.last().first().toString());
                 return false;
             }
             settle(f.page);
-            const QString shown = messages.first().first().toString();
-            if (!expected.isEmpty() && shown != expected) {
-                qWarning() << action << "showed" << shown;
-                return false;
-            }
             return true;
         };
         QVERIFY(shows(

@@ -65,8 +65,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&w.widget));
         std::optional<bool> answer;
         auto asking = [](QWidget* parent, std::optional<bool>* out) -> lumo::Task<> {
-            auto confirming = lumo::askConfirmation(parent, u"删除记录"_s, u"确定删除这条记录吗？"_s,
-                                                    u"删除"_s, u"取消"_s, true);
+            auto confirming = lumo::askConfirmation(
+                parent, u"删除记录"_s, u"确定删除这条记录吗？"_s, u"删除"_s, u"取消"_s, true);
             *out = co_await confirming;
         };
         auto task = asking(w.field, &answer);

@@ -219,9 +219,9 @@ void GlassDialog::grabBehind() {
         m_behind = {};
         return;
     }
-    QImage small = window.scaled(window.size() * kBehindScale, Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation)
-                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage small =
+        window.scaled(window.size() * kBehindScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     GlassPanel::gaussianBlur(small, kBehindBlur);
     m_behind = small;
 }
@@ -298,8 +298,8 @@ Task<bool> askConfirmation(QWidget* parent, QString title, QString text, QString
 }
 
 Task<bool> askConfirmation(QWidget* parent, QString title, QString text, QString acceptText) {
-    auto asking = askConfirmation(parent, std::move(title), std::move(text),
-                                  std::move(acceptText), u"取消"_s, false);
+    auto asking = askConfirmation(parent, std::move(title), std::move(text), std::move(acceptText),
+                                  u"取消"_s, false);
     co_return co_await asking;
 }
 
