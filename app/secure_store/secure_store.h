@@ -50,8 +50,7 @@ private:
 };
 
 // The store Lumo uses: the system's keychain, unless a test installed another (null restores the
-// keychain). Tests of screens on the offscreen platform need that: its event loop does not run
-// the keyring library's callbacks, so every keychain job would wait for its time-out there.
+// keychain), so that tests of screens keep their settings apart from the session's keyring.
 std::shared_ptr<SecureStore> systemSecureStore();
 void setSystemSecureStoreForTesting(std::shared_ptr<SecureStore> store);
 

@@ -62,8 +62,7 @@ struct PageFixture {
     LibraryPage* page = nullptr;
 
     PageFixture() {
-        // The page reads the translation settings once at start-up; the keyring is not for
-        // the offscreen platform.
+        // The page reads the translation settings once at start-up; each test starts with none.
         setSystemSecureStoreForTesting(std::make_shared<MemorySecureStore>());
         store = lumo::waitFor(ClipStore::open(dir.filePath(QStringLiteral("tessaly.sqlite"))));
         window = std::make_unique<QWidget>();

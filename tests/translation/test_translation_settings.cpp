@@ -58,6 +58,23 @@ private Q_SLOTS:
         QCOMPARE(run(store->remove(u"k"_s)).error, ErrorKind::None);
     }
 
+    // QTest::qWaitFor, like other nested loops of tests and tools, delivers deferred deletes
+    // ahead of the other posted events; a keyring job must still report its end there.
+    void keyringJobsFinishUnderWaitLoops() {
+        auto store = keyring();
+        int finished = 0;
+        auto reading = [](std::shared_ptr<KeychainStore> secrets, int& done) -> lumo::Task<> {
+            auto first = secrets->read(u"absent"_s);
+            co_await first;
+            ++done;
+            auto second = secrets->write(u"w"_s, u"v"_s);
+            co_await second;
+            ++done;
+        }(store, finished);
+        QVERIFY(QTest::qWaitFor([&] { return finished == 2; }, 5000));
+        QCOMPARE(run(store->remove(u"w"_s)).error, ErrorKind::None);
+    }
+
     void chatSettings() {
         auto store = keyring();
         const TranslationSettings settings(store);
