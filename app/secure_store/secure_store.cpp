@@ -16,11 +16,9 @@ namespace {
 struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
-template <typename T>
-using OwnedJob = std::unique_ptr<T, LaterDeleter>;
+template <typename T> using OwnedJob = std::unique_ptr<T, LaterDeleter>;
 
-template <typename T>
-OwnedJob<T> makeJob(const QString& service, const QString& key) {
+template <typename T> OwnedJob<T> makeJob(const QString& service, const QString& key) {
     OwnedJob<T> job(new T(service));
     job->setAutoDelete(false);
     job->setKey(key);
