@@ -182,6 +182,22 @@ private Q_SLOTS:
             QCOMPARE(controller.translationSource(), u"own"_s);
         }
     }
+
+    // The page that runs the default may go while it waits (the program quits early); the
+    // default then stops before it touches the store that went with the page.
+    void sourceDefaultStopsWhenItsOwnerGoes() {
+        lumo::test::StoreFixture fixture;
+        auto clips = fixture.open();
+        auto secrets = std::make_shared<MemorySecureStore>();
+        secrets->values.insert(kChatKey,
+                               u"{\"endpoint\":\"http://127.0.0.1:1/v1\",\"token\":\"t\"}"_s);
+        const TranslationSettings settings(secrets);
+        auto owner = std::make_unique<QObject>();
+        auto defaulting = lumo::applyTranslationSourceDefault(*clips, settings, owner.get());
+        owner.reset();
+        QCOMPARE(run(std::move(defaulting)).message, QString());
+        QVERIFY(!lumo::waitFor(clips->setting(u"translationSource"_s)).has_value());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTranslationSettings)

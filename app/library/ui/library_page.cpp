@@ -186,7 +186,7 @@ Task<> LibraryPage::servicesStartup() {
     // 2. The one-time default of the translation source; its failures are ignored.
     try {
         const TranslationSettings settings;
-        auto defaulting = applyTranslationSourceDefault(m_store, settings);
+        auto defaulting = applyTranslationSourceDefault(m_store, settings, this);
         co_await defaulting;
     } catch (...) {
     }
