@@ -16,6 +16,9 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/glass_theme.h"
+#include "app/translation/translation_settings.h"
+#include "app/translation/ui/baidu_translation_settings_dialog.h"
+#include "app/translation/ui/translation_settings_dialog.h"
 #include "channel/desktop_channel.h"
 
 #include <QApplication>
@@ -134,6 +137,48 @@ bool save(QWidget* window, const QString& path) {
     return ok;
 }
 
+// The translation settings dialogs over the window: as loaded, and with the notices a user meets.
+// The settings go to the keyring of the tour's private desktop.
+bool saveTranslationDialogs(QWidget* window, const QString& out) {
+    bool ok = true;
+    lumo::TranslationConfig config = lumo::TranslationConfig::defaults();
+    config.token = u"sk-tour-0123456789abcdef"_s;
+    lumo::waitFor(lumo::TranslationSettings().save(config));
+    auto chat = lumo::openTranslationSettings(window);
+    auto* chatDialog = qobject_cast<lumo::TranslationSettingsDialog*>(lumo::GlassDialog::active());
+    if (!chatDialog || !QTest::qWaitFor([&] { return !chatDialog->isLoading(); }, 5000)) {
+        std::fputs("the translation settings dialog did not load\n", stderr);
+        return false;
+    }
+    ok = save(window, out + u"/translation-settings.png"_s) && ok;
+    if (auto* endpoint = chatDialog->findChild<QLineEdit*>(u"endpoint"_s)) {
+        endpoint->setText(u"https://api.example.com/v1"_s);
+    }
+    ok = save(window, out + u"/translation-settings-endpoint-changed.png"_s) && ok;
+    chatDialog->reject();
+    lumo::waitFor(std::move(chat));
+
+    lumo::waitFor(
+        lumo::BaiduTranslationSettings().save({u"20240101000000001"_s, u"tour-secret"_s}));
+    auto baidu = lumo::openBaiduTranslationSettings(window);
+    auto* baiduDialog =
+        qobject_cast<lumo::BaiduTranslationSettingsDialog*>(lumo::GlassDialog::active());
+    if (!baiduDialog || !QTest::qWaitFor([&] { return !baiduDialog->isLoading(); }, 5000)) {
+        std::fputs("the Baidu settings dialog did not load\n", stderr);
+        return false;
+    }
+    ok = save(window, out + u"/baidu-settings.png"_s) && ok;
+    if (auto* appId = baiduDialog->findChild<QLineEdit*>(u"appId"_s)) {
+        appId->setText(u"2024 0101"_s);
+    }
+    baiduDialog->save();
+    ok = QTest::qWaitFor([&] { return !baiduDialog->isSaving(); }, 5000) && ok;
+    ok = save(window, out + u"/baidu-settings-error.png"_s) && ok;
+    baiduDialog->reject();
+    lumo::waitFor(std::move(baidu));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +229,7 @@ int main(int argc, char** argv) {
     ok = save(&window, out + u"/clipboard-no-match.png"_s) && ok;
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
+    ok = saveTranslationDialogs(&window, out) && ok;
 
     // The themed dialog over the library, as the screenshot flow shows it.
     page.selectSection(u"clipboard"_s);

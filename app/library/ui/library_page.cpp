@@ -21,6 +21,8 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/snack_bar.h"
+#include "app/translation/translation_settings.h"
+#include "app/translation/translation_source_default.h"
 
 #include <QClipboard>
 #include <QCoroSignal>
@@ -180,8 +182,18 @@ void LibraryPage::start() {
 
 Task<> LibraryPage::servicesStartup() {
     QPointer<LibraryPage> self(this);
-    // The account controller's initialize and the one-time translation-source default join here
-    // with the account and translation settings.
+    // The account controller's initialize joins here with the account.
+    // 2. The one-time default of the translation source; its failures are ignored.
+    try {
+        const TranslationSettings settings;
+        auto defaulting = applyTranslationSourceDefault(m_store, settings, this);
+        co_await defaulting;
+    } catch (...) {
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
+    // 3.
     try {
         auto initializing = m_extensions->initialize();
         co_await initializing;

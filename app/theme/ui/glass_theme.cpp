@@ -84,6 +84,8 @@ QFrame[glass="card"][tappable="true"]:hover { background: rgba(255,255,255,205);
 QLineEdit { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
   border-radius: 14px; padding: 9px 14px 9px 38px; font-size: 11pt; selection-background-color: %5; }
 QLineEdit:focus { border: 2px solid %5; padding: 8px 13px 8px 37px; }
+QLineEdit[variant="field"] { padding: 9px 14px; }
+QLineEdit[variant="field"]:focus { padding: 8px 13px; }
 QPushButton { background: rgba(255,255,255,170); border: 1px solid rgba(255,255,255,230);
   border-radius: 12px; padding: 7px 16px; font-weight: 600; }
 QPushButton:hover { background: rgba(255,255,255,235); }
