@@ -49,8 +49,9 @@ function(lumo_feature name)
 endfunction()
 
 # lumo_add_test(NAME <name> SOURCES <files> [LIBS <libs>] [LABELS <labels>])
-# One Qt Test executable per unit or feature. Tests labelled "x11" or "e2e" need the private
-# desktop of scripts/with-desktop; all others run on the offscreen platform.
+# One Qt Test executable per unit or feature. Tests labelled "x11", "e2e" or "keyring" need the
+# private desktop of scripts/with-desktop (its display, or its keyring); all others run on the
+# offscreen platform. Every test may reach loopback addresses only (LUMO_HTTP_LOOPBACK_ONLY).
 function(lumo_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -59,8 +60,9 @@ function(lumo_add_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  set(env "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LUMO_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS))
+  set(env "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LUMO_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    "LUMO_HTTP_LOOPBACK_ONLY=1")
+  if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS OR "keyring" IN_LIST T_LABELS))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)

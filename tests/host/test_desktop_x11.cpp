@@ -101,11 +101,27 @@ private Q_SLOTS:
         m_host.reset();
     }
 
+    void hotkeyFiresOncePerPressEvenWhenHeld_data() {
+        QTest::addColumn<bool>("readLate");
+        QTest::newRow("events read at once") << false;
+        // A busy host reads the queued auto-repeat pairs only after the real release.
+        QTest::newRow("events read after the release") << true;
+    }
     void hotkeyFiresOncePerPressEvenWhenHeld() {
+        QFETCH(bool, readLate);
         QCOMPARE(call(u"setHotkeys"_s, kCtrlShiftQ).kind, Reply::Success);
         xdo({u"keydown"_s, u"ctrl+shift+q"_s});
-        lumo::test::pump(1200);
-        xdo({u"keyup"_s, u"q"_s, u"shift"_s, u"ctrl"_s});
+        if (readLate) {
+            lumo::test::pump(300);
+            // Blocks this thread while the key repeats and is then released by another process.
+            QProcess releasing;
+            releasing.start(u"sh"_s, {u"-c"_s, u"sleep 0.9; xdotool keyup q shift ctrl"_s});
+            QVERIFY(releasing.waitForFinished(5000));
+            QCOMPARE(releasing.exitCode(), 0);
+        } else {
+            lumo::test::pump(1200);
+            xdo({u"keyup"_s, u"q"_s, u"shift"_s, u"ctrl"_s});
+        }
         lumo::test::pump(200);
         QCOMPARE(count(u"quick"_s), 1);
         xdo({u"key"_s, u"ctrl+shift+q"_s});

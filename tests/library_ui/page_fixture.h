@@ -12,6 +12,7 @@
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
 #include "tests/support/fake_channel.h"
+#include "tests/support/memory_secure_store.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -61,12 +62,15 @@ struct PageFixture {
     LibraryPage* page = nullptr;
 
     PageFixture() {
+        // The page reads the translation settings once at start-up; each test starts with none.
+        setSystemSecureStoreForTesting(std::make_shared<MemorySecureStore>());
         store = lumo::waitFor(ClipStore::open(dir.filePath(QStringLiteral("tessaly.sqlite"))));
         window = std::make_unique<QWidget>();
         desktop = std::make_unique<DesktopController>(
             *store, channel, std::make_unique<WidgetWindowService>(window.get()), nullptr);
     }
     ~PageFixture() {
+        setSystemSecureStoreForTesting(nullptr);
         // As quitting does: the quick bar's launch has ended before the page goes.
         if (page) {
             lumo::waitFor(page->quickBar().dispose());

@@ -21,8 +21,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = lumo ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-field Description | head -n1 | grep -q 'clipboard manager' || fail "no short description"
-[ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
+# Read whole before matching: with pipefail, a grep -q that stops early can break the pipe.
+description=$(field Description)
+grep -q 'clipboard manager' <<<"${description%%$'\n'*}" || fail "no short description"
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "no long description"
 depends=$(field Depends)
 echo "Depends: $depends"
 # From the binaries (dpkg-shlibdeps) and for recognition.
@@ -55,7 +57,8 @@ if ! diff -u "$work/expected" "$work/files"; then
 fi
 dpkg-deb -c "$deb" | awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' ||
   fail "files not owned by root"
-file "$work/root/usr/bin/lumo" | grep -q 'stripped' && ! file "$work/root/usr/bin/lumo" | grep -q 'not stripped' ||
+kind=$(file "$work/root/usr/bin/lumo")
+grep -q 'stripped' <<<"$kind" && ! grep -q 'not stripped' <<<"$kind" ||
   fail "the program is not stripped"
 
 # The unpacked tree runs where it lies.

@@ -101,6 +101,10 @@ void GlassDialog::addRow(const QString& label, QWidget* field) {
     m_content->addLayout(row);
 }
 
+void GlassDialog::setCardWidth(int width) {
+    m_card->setFixedWidth(width);
+}
+
 QPushButton* GlassDialog::addButton(const QString& text, Role role, int result) {
     auto* button = new QPushButton(text, m_card);
     button->setCursor(Qt::PointingHandCursor);

@@ -30,6 +30,8 @@ public:
     void setMessage(const QString& text);
     // Where fields and custom widgets go, between the message and the buttons.
     QVBoxLayout* content() const { return m_content; }
+    // The card is 440 logical pixels wide unless a dialog needs more room.
+    void setCardWidth(int width);
     // A labelled form row in content().
     void addRow(const QString& label, QWidget* field);
     // Primary and Danger accept, Secondary rejects; with result >= 0 the button finishes the

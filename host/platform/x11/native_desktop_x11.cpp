@@ -467,10 +467,10 @@ private:
             mappingChanged(reinterpret_cast<xcb_mapping_notify_event_t*>(event));
         } else if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-            keyPressed(press->detail, press->state);
+            keyPressed(press->detail, press->state, press->time);
         } else if (type == XCB_KEY_RELEASE) {
             const auto* release = reinterpret_cast<const xcb_key_release_event_t*>(event);
-            keyReleased(release->detail);
+            keyReleased(release->detail, release->time);
         } else if (type == XCB_GE_GENERIC && m_xinput) {
             const auto* ge = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
             if (ge->extension != m_xinputOpcode) {
@@ -481,7 +481,7 @@ private:
                 const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
                 const auto code = xcb_keycode_t(raw->detail);
                 if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-                    keyReleased(code);
+                    keyReleased(code, raw->time);
                 }
                 if (m_watched.contains(code)) {
                     Q_EMIT keysChanged();
@@ -501,7 +501,7 @@ private:
         }
     }
 
-    void keyPressed(xcb_keycode_t code, uint16_t state) {
+    void keyPressed(xcb_keycode_t code, uint16_t state, xcb_timestamp_t time) {
         const uint16_t modifiers =
             state & uint16_t(~(XCB_MOD_MASK_LOCK | m_numLockMask)) &
             uint16_t(XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4);
@@ -512,16 +512,23 @@ private:
                     return;
                 }
                 m_held.insert(code);
+                // Auto-repeat sends a release and a press with one time stamp. Read late (a busy
+                // process), the release may already find the key up; its press is no new one.
+                const auto released = m_releasedAt.constFind(code);
+                if (released != m_releasedAt.constEnd() && *released == time) {
+                    return;
+                }
                 Q_EMIT hotkeyPressed(it.key());
                 return;
             }
         }
     }
 
-    void keyReleased(xcb_keycode_t code) {
+    void keyReleased(xcb_keycode_t code, xcb_timestamp_t time) {
         // Auto-repeat sends releases while the key is still down; only a real release counts.
         if (m_held.contains(code) && !keycodeDown(code)) {
             m_held.remove(code);
+            m_releasedAt.insert(code, time);
         }
     }
 
@@ -541,6 +548,7 @@ private:
     qint64 m_clipboardRevision = 0;
     QHash<int, Grab> m_grabs;
     QSet<xcb_keycode_t> m_held;
+    QHash<xcb_keycode_t, xcb_timestamp_t> m_releasedAt; // time of each held key's last release
     QList<int> m_watchedKeys;                        // as given to watchKeys
     QHash<int, QList<xcb_keycode_t>> m_watchedCodes; // each watched key's codes
     QSet<xcb_keycode_t> m_watched;                   // all of them

@@ -1,0 +1,264 @@
+#include "app/translation/ui/translation_settings_dialog.h"
+
+#include "app/core/errors.h"
+#include "app/theme/ui/glass_switch.h"
+#include "app/theme/ui/page_parts.h"
+#include "app/translation/translation_endpoints.h"
+#include "app/translation/ui/secret_field.h"
+#include "app/translation/ui/settings_form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+
+namespace {
+
+const QString kLoadFailed = u"无法读取系统安全存储，请检查应用权限后重试"_s;
+const QString kSaveFailed = u"安全存储写入失败，请检查本机权限；Token 未写入剪贴板数据库"_s;
+const QString kEndpointChanged = u"服务地址已变更，请重新填写对应平台的 Token"_s;
+
+// Scheme, host and port of an address as typed; empty when it is no http/https
+// address with a host.
+QString originOf(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
+        return {};
+    }
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                        QUrl::RemoveFragment);
+}
+
+// A button of the dialog's row that runs action instead of closing the dialog.
+QPushButton* actionButton(GlassDialog* dialog, const QString& text, GlassDialog::Role role,
+                          std::function<void()> action) {
+    QPushButton* button = dialog->addButton(text, role);
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QPushButton::clicked, dialog, std::move(action));
+    return button;
+}
+
+} // namespace
+
+TranslationSettingsDialog::TranslationSettingsDialog(TranslationSettings settings, QWidget* parent)
+    : GlassDialog(u"大模型 API 设置"_s, parent)
+    , m_settings(std::move(settings)) {
+    setObjectName(u"translationSettingsDialog"_s);
+    setCardWidth(620);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(u"form"_s);
+    auto* page = new QWidget(m_scroll);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 6, 0);
+    column->setSpacing(16);
+    m_scroll->setWidget(page);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    column->addWidget(roleLabel(u"支持 MiniMax 和第三方 OpenAI Chat Completions 兼容接口。Token "
+                                u"可稍后填写，保存在本机系统安全存储，剪贴板备份不包含此配置。"_s,
+                                u"muted"_s, page));
+    m_progress = new QProgressBar(page);
+    m_progress->setObjectName(u"progress"_s);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    column->addWidget(m_progress);
+
+    m_defaults = new QPushButton(u"使用 MiniMax 默认配置"_s, page);
+    m_defaults->setObjectName(u"defaults"_s);
+    connect(m_defaults, &QPushButton::clicked, this, &TranslationSettingsDialog::useDefaults);
+    column->addWidget(m_defaults, 0, Qt::AlignLeft);
+
+    m_endpoint = dialogField(u"endpoint"_s, page);
+    m_endpoint->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(m_endpoint, &QLineEdit::textChanged, this, &TranslationSettingsDialog::endpointEdited);
+    addFieldRow(column, u"接口地址"_s, m_endpoint, u"完整接口，或以 /v1 结尾的 Base URL"_s);
+
+    m_model = dialogField(u"model"_s, page);
+    m_model->setPlaceholderText(u"MiniMax-M3 / 自定义模型"_s);
+    addFieldRow(column, u"模型名称"_s, m_model);
+
+    m_token = new SecretField(u"显示 Token"_s, u"隐藏 Token"_s, page);
+    m_token->setObjectName(u"token"_s);
+    m_token->setProperty("variant", u"field"_s);
+    m_token->setPlaceholderText(u"可稍后填写；清空并保存即可移除"_s);
+    addFieldRow(column, u"API Token / API Key"_s, m_token);
+
+    m_maxTokens = dialogField(u"maxTokens"_s, page);
+    m_maxTokens->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), m_maxTokens));
+    m_maxTokens->setInputMethodHints(Qt::ImhDigitsOnly);
+    addFieldRow(column, u"最大输出 Token"_s, m_maxTokens, u"默认 8192，实际可用上限由模型决定"_s);
+
+    m_vision = new GlassSwitch(page);
+    m_vision->setObjectName(u"vision"_s);
+    m_vision->setCheckable(true);
+    addSwitchRow(column, u"模型支持图片翻译"_s, u"第三方接口需要选择支持图片输入的视觉模型。"_s,
+                 m_vision);
+
+    column->addWidget(
+        roleLabel(u"打开翻译时会自动发送所选内容到当前翻译接口。本地模型可使用 localhost 地址。"_s,
+                  u"faint"_s, page));
+    m_message = roleLabel(QString(), u"error"_s, page);
+    m_message->setObjectName(u"message"_s);
+    column->addWidget(m_message);
+    column->addStretch(1);
+
+    content()->addWidget(m_scroll);
+    m_scroll->setMinimumHeight(qMin(page->sizeHint().height() + 8, 460));
+
+    m_reload = actionButton(this, u"重新读取"_s, Role::Secondary, [this] { reload(); });
+    m_cancel = addButton(u"取消"_s, Role::Secondary, kCancelled);
+    m_save = actionButton(this, u"保存 API 设置"_s, Role::Primary, [this] { save(); });
+
+    reload();
+}
+
+QString TranslationSettingsDialog::errorText() const {
+    return m_message->text();
+}
+
+void TranslationSettingsDialog::showError(const QString& text) {
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
+
+void TranslationSettingsDialog::updateState() {
+    const bool busy = m_loading || m_saving;
+    m_progress->setVisible(busy);
+    m_scroll->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
+    m_reload->setVisible(m_loadFailed && !m_loading);
+    m_cancel->setEnabled(!m_saving);
+    m_save->setEnabled(m_loaded && !busy);
+}
+
+void TranslationSettingsDialog::reload() {
+    if (m_loading || m_saving) {
+        return;
+    }
+    startDetached(load(), {}, "translation settings");
+}
+
+Task<> TranslationSettingsDialog::load() {
+    QPointer<TranslationSettingsDialog> self(this);
+    m_loading = true;
+    showError(QString());
+    updateState();
+    std::optional<TranslationConfig> config;
+    try {
+        auto loading = m_settings.load();
+        config = co_await loading;
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (config) {
+        const QSignalBlocker blocker(m_endpoint);
+        m_endpoint->setText(config->endpoint);
+        m_model->setText(config->model);
+        m_token->setText(config->token);
+        m_maxTokens->setText(QString::number(config->maxTokens));
+        m_origin = originOf(config->endpoint);
+        m_vision->setChecked(config->vision);
+        m_loaded = true;
+        m_loadFailed = false;
+    } else {
+        m_loadFailed = true;
+        showError(kLoadFailed);
+    }
+    m_loading = false;
+    updateState();
+}
+
+void TranslationSettingsDialog::endpointEdited(const QString& text) {
+    const QString origin = originOf(text);
+    if (origin.isEmpty()) {
+        return;
+    }
+    if (!m_origin.isEmpty() && origin != m_origin) {
+        m_token->clear();
+        showError(kEndpointChanged);
+    }
+    m_origin = origin;
+}
+
+void TranslationSettingsDialog::useDefaults() {
+    const TranslationConfig defaults = TranslationConfig::defaults();
+    endpointEdited(defaults.endpoint);
+    m_endpoint->setText(defaults.endpoint);
+    m_model->setText(defaults.model);
+    m_maxTokens->setText(QString::number(defaults.maxTokens));
+    m_vision->setChecked(defaults.vision);
+}
+
+void TranslationSettingsDialog::save() {
+    if (!m_loaded || m_loading || m_saving) {
+        return;
+    }
+    TranslationConfig config;
+    config.endpoint = m_endpoint->text().trimmed();
+    config.model = m_model->text().trimmed();
+    config.token = m_token->text().trimmed();
+    bool ok = false;
+    config.maxTokens = m_maxTokens->text().toLongLong(&ok, 10);
+    if (!ok) {
+        config.maxTokens = 0;
+    }
+    config.vision = m_vision->isChecked();
+    startDetached(store(std::move(config)), {}, "translation settings");
+}
+
+Task<> TranslationSettingsDialog::store(TranslationConfig config) {
+    QPointer<TranslationSettingsDialog> self(this);
+    m_saving = true;
+    showError(QString());
+    updateState();
+    QString failure;
+    try {
+        config.validate(false);
+        auto saving = m_settings.save(config);
+        co_await saving;
+    } catch (const FormatError& e) {
+        failure = e.message();
+    } catch (...) {
+        failure = kSaveFailed;
+    }
+    if (!self) {
+        co_return;
+    }
+    m_saving = false;
+    updateState();
+    if (failure.isEmpty()) {
+        done(QDialog::Accepted);
+    } else {
+        showError(failure);
+    }
+}
+
+Task<std::optional<bool>> openTranslationSettings(QWidget* parent,
+                                                  std::optional<TranslationSettings> settings) {
+    QPointer<GlassDialog> dialog = new TranslationSettingsDialog(
+        settings ? std::move(*settings) : TranslationSettings(), parent);
+    auto showing = showDialog(dialog);
+    const int result = co_await showing;
+    if (result == QDialog::Accepted) {
+        co_return true;
+    }
+    if (result == TranslationSettingsDialog::kCancelled) {
+        co_return false;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace lumo
