@@ -409,7 +409,7 @@ void DesktopController::onWindowBlur() {
 }
 
 void DesktopController::onWindowActivated() {
-    if (m_noteWindowMode && !m_openingNoteWindow && m_window->isActive()) {
+    if (m_noteWindowMode && m_window->isActive() && !m_window->isMinimized()) {
         m_noteWindowFocused = true;
     }
 }

@@ -917,10 +917,19 @@ private Q_SLOTS:
         lumo::waitFor(f.controller->openNoteWindow());
         QVERIFY(f.channel.calls.isEmpty());
 
+        // The user works in the note window: it has the focus (a focus loss before that, as the
+        // window manager shows the window, is not the user turning away).
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTest::qWait(600);
+
         // In note-window mode close, minimise, blur and toggle close the note; show does nothing.
         f.channel.sendEvent(u"close"_s);
         f.channel.sendEvent(u"minimize"_s);
-        f.channel.sendEvent(u"blur"_s);
+        QWidget other; // another window takes the focus
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
         lumo::waitFor(f.controller->toggle());
         lumo::waitFor(f.controller->show());
         QTRY_COMPARE(closes, 4);
