@@ -1,5 +1,6 @@
 #include "app/library/ui/library_page.h"
 
+#include "app/account/account_controller.h"
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -77,6 +78,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     , m_desktop(desktop)
     , m_hidden(hidden)
     , m_extensions(std::make_unique<ExtensionController>(store))
+    , m_account(std::make_unique<AccountController>())
     , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
     setObjectName(u"libraryPage"_s);
     m_runner = new ActionRunner(this, kSaveFailed, this);
@@ -172,8 +174,9 @@ void LibraryPage::start() {
         return;
     }
     m_started = true;
-    // 1. Listen to the extension controller (and, once it exists, the account controller).
+    // 1. Listen to the extension controller and the account controller.
     connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
+    connect(m_account.get(), &AccountController::changed, this, &LibraryPage::accountChanged);
     // 2. Services start-up runs on its own; its end is the account-ready signal.
     startDetached(servicesStartup(), {}, "services start-up");
     // 3. Main start-up.
@@ -182,7 +185,16 @@ void LibraryPage::start() {
 
 Task<> LibraryPage::servicesStartup() {
     QPointer<LibraryPage> self(this);
-    // The account controller's initialize joins here with the account.
+    // 1. The stored session; initialize reports its own failures in the account's status.
+    try {
+        auto initializing = m_account->initialize();
+        co_await initializing;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "account start-up failed:" << describeError(error);
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
     // 2. The one-time default of the translation source; its failures are ignored.
     try {
         const TranslationSettings settings;
@@ -327,6 +339,7 @@ void LibraryPage::dispose() {
         m_thumbnails->clear();
     }
     disconnect(m_extensions.get(), nullptr, this, nullptr);
+    m_account->dispose();
 }
 
 Task<> LibraryPage::refresh() {
@@ -596,8 +609,10 @@ QWidget* LibraryPage::buildSection() {
                 [this] { selectSection(u"plugins"_s); });
         return page;
     }
-    auto* overview = new LumoOverview(*m_extensions, false);
+    auto* overview = new LumoOverview(*m_extensions, m_account->signedIn());
     connect(overview, &LumoOverview::sectionSelected, this, &LibraryPage::selectSection);
+    connect(this, &LibraryPage::accountChanged, overview,
+            [this, overview] { overview->setSignedIn(m_account->signedIn()); });
     return overview;
 }
 

@@ -16,6 +16,7 @@
 
 namespace lumo {
 
+class AccountController;
 class ActionRunner;
 class ClipStore;
 class ClipboardCapture;
@@ -86,6 +87,7 @@ public:
     ClipStore& store() const { return m_store; }
     DesktopController& desktop() const { return m_desktop; }
     ExtensionController& extensions() const { return *m_extensions; }
+    AccountController& account() const { return *m_account; }
     PluginActionRegistry& registry() const { return *m_registry; }
     ClipThumbnails* thumbnails() const { return m_thumbnails; }
     ClipboardCapture& clipboardCapture() const { return *m_capture; }
@@ -110,6 +112,8 @@ Q_SIGNALS:
     void translateRequested(const lumo::Clip& clip);
     void pinRequested(const lumo::Clip& clip);
     void notepadRequested();
+    // The account controller changed: session, profile, status message or reachability.
+    void accountChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,6 +140,7 @@ private:
     bool m_hidden;
 
     std::unique_ptr<ExtensionController> m_extensions;
+    std::unique_ptr<AccountController> m_account;
     std::unique_ptr<PluginActionRegistry> m_registry;
     ThumbnailCache* m_thumbnailCache = nullptr; // child QObject
     ClipThumbnails* m_thumbnails = nullptr;     // child QObject, over the cache
