@@ -17,6 +17,7 @@
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/section_placeholder.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/services/client_services.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
@@ -79,6 +80,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     , m_hidden(hidden)
     , m_extensions(std::make_unique<ExtensionController>(store))
     , m_account(std::make_unique<AccountController>())
+    , m_services(std::make_unique<ClientServices>(store, *m_account, desktop, *m_extensions))
     , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
     setObjectName(u"libraryPage"_s);
     m_runner = new ActionRunner(this, kSaveFailed, this);
@@ -176,7 +178,7 @@ void LibraryPage::start() {
     m_started = true;
     // 1. Listen to the extension controller and the account controller.
     connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
-    connect(m_account.get(), &AccountController::changed, this, &LibraryPage::accountChanged);
+    connect(m_account.get(), &AccountController::changed, this, &LibraryPage::handleAccountChanged);
     // 2. Services start-up runs on its own; its end is the account-ready signal.
     startDetached(servicesStartup(), {}, "services start-up");
     // 3. Main start-up.
@@ -224,6 +226,58 @@ Task<> LibraryPage::servicesStartup() {
         co_return;
     }
     m_servicesReady = true;
+    Q_EMIT servicesFinished();
+}
+
+Task<> LibraryPage::accountHandOver() {
+    QPointer<LibraryPage> self(this);
+    if (!m_servicesReady) {
+        co_await qCoro(this, &LibraryPage::servicesFinished);
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
+    startDetached(
+        m_services->reportStartup(), [](const std::exception&) {}, "start-up report");
+    handleAccountChanged();
+}
+
+void LibraryPage::handleAccountChanged() {
+    if (m_disposed) {
+        return;
+    }
+    Q_EMIT accountChanged();
+    const AccountProfile* profile = m_account->profile();
+    const QString id = m_account->signedIn() && profile ? profile->id() : QString();
+    if (id.isEmpty()) {
+        m_syncedAccount.clear();
+        return;
+    }
+    if (!m_desktopReady || id == m_syncedAccount || m_accountSyncing) {
+        return;
+    }
+    m_accountSyncing = true;
+    startDetached(syncAccount(id), {}, "account synchronisation");
+}
+
+Task<> LibraryPage::syncAccount(QString id) {
+    QPointer<LibraryPage> self(this);
+    try {
+        auto pulling = m_services->pullPreferences();
+        co_await pulling;
+        if (self && !m_disposed) {
+            auto reporting = m_services->reportStartup();
+            co_await reporting;
+            if (self) {
+                m_syncedAccount = id;
+            }
+        }
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "account synchronisation failed:" << describeError(error);
+    }
+    if (self) {
+        m_accountSyncing = false;
+    }
 }
 
 Task<> LibraryPage::mainStartup() {
@@ -247,7 +301,9 @@ Task<> LibraryPage::mainStartup() {
         m_desktopReady = true;
         // 4. The quick bar is started ahead of need (with the clipboard module on).
         prewarmOrHideQuickBar();
-        // 5.–6. Start-up reports and the account hand-over join here with the account.
+        // 5.–6. The start-up report and the account hand-over wait for the account on their own:
+        // a slow keyring must not hold the window back.
+        startDetached(accountHandOver(), {}, "account hand-over");
         // 7. Hidden only when the tray icon is there to bring the window back.
         if (m_hidden && m_desktop.trayReady()) {
             auto hiding = m_desktop.hide();
