@@ -1,6 +1,7 @@
 #include "app/library/ui/library_page.h"
 
 #include "app/account/account_controller.h"
+#include "app/account/ui/account_page.h"
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -654,8 +655,11 @@ QWidget* LibraryPage::buildSection() {
         m_clipboardPage = page;
         return page;
     }
-    if (section == u"settings"_s || section == u"account"_s) {
-        // The settings page and the account page take these places when they land.
+    if (section == u"account"_s) {
+        return new AccountPage(*m_account, *m_services);
+    }
+    if (section == u"settings"_s) {
+        // The settings page takes this place when it lands.
         return new SectionPlaceholder(sectionTitle(section));
     }
     if (section == u"pluginSettings"_s) {
