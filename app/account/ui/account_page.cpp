@@ -54,7 +54,7 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent,
     b->setCursor(Qt::PointingHandCursor);
     if (primary) {
         b->setDefault(true);
-        b->setProperty("role", u"primary"_s);
+        b->setProperty("variant", u"primary"_s);
     }
     return b;
 }
