@@ -2,6 +2,7 @@
 //   lumo_screenshot_tour <output directory>
 // Runs on a real display (scripts/screenshots starts a private one); honours QT_SCALE_FACTOR.
 
+#include "app/account/account_controller.h"
 #include "app/core/async.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -33,6 +34,9 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -185,6 +189,77 @@ bool saveTranslationDialogs(QWidget* window, const QString& out) {
     return ok;
 }
 
+// Starts the local account service on a free loopback port; its API address, or nothing.
+QString startAccountService(QProcess& service) {
+    service.setProgram(QStringLiteral(LUMO_ACCOUNT_SERVICE));
+    service.setArguments({u"--port"_s, u"0"_s});
+    service.start();
+    if (!service.waitForStarted() || !service.waitForReadyRead(10'000)) {
+        return {};
+    }
+    const QRegularExpressionMatch match = QRegularExpression(u"http://127\\.0\\.0\\.1:\\d+"_s)
+                                              .match(QString::fromUtf8(service.readLine()));
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+// The account section: the sign-in and register forms, the signed-in cards with the quota, and
+// the two dialogs with their inline errors.
+bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& out) {
+    bool ok = true;
+    page.selectSection(u"account"_s);
+    ok = save(window, out + u"/account-sign-in.png"_s) && ok;
+    if (auto* switchButton = window->findChild<QPushButton*>(u"accountSwitch"_s)) {
+        switchButton->click();
+    }
+    if (auto* email = window->findChild<QLineEdit*>(u"accountEmail"_s)) {
+        email->setText(u"mei@example.cn"_s);
+    }
+    if (auto* password = window->findChild<QLineEdit*>(u"accountPassword"_s)) {
+        password->setText(u"short"_s);
+    }
+    if (auto* submit = window->findChild<QPushButton*>(u"accountSubmit"_s)) {
+        submit->click();
+    }
+    QTest::qWait(200);
+    ok = save(window, out + u"/account-register-error.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    lumo::waitFor(
+        page.account().authenticate(u"mei@example.cn"_s, u"correct horse 12"_s, u"小梅"_s, true));
+    page.selectSection(u"home"_s);
+    ok = save(window, out + u"/home-signed-in.png"_s) && ok;
+    page.selectSection(u"account"_s);
+    ok = QTest::qWaitFor([&] { return page.account().serviceReachable(); }, 3000) && ok;
+    ok = save(window, out + u"/account-signed-in.png"_s) && ok;
+    if (auto* change = window->findChild<QPushButton*>(u"accountChangePassword"_s)) {
+        change->click();
+    }
+    QTest::qWait(200);
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        if (auto* accept = dialog->findChild<QPushButton*>(u"accountDialogAccept"_s)) {
+            accept->click();
+        }
+        ok = save(window, out + u"/account-password-dialog.png"_s) && ok;
+        dialog->reject();
+    }
+    QTest::qWait(200);
+    lumo::waitFor(page.account().signOut());
+    if (auto* reset = window->findChild<QPushButton*>(u"accountSwitch"_s)) {
+        reset->click(); // back to the sign-in form
+    }
+    if (auto* reset = window->findChild<QPushButton*>(u"accountReset"_s)) {
+        reset->click();
+    }
+    QTest::qWait(200);
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        ok = save(window, out + u"/account-reset-dialog.png"_s) && ok;
+        dialog->reject();
+    }
+    QTest::qWait(200);
+    return ok;
+}
+
 // The translation window in the states a user meets, with the account's translation standing in
 // for a service: translating, a result with its token count, a cut-off result, a failure, and an
 // edited original over the previous result.
@@ -260,6 +335,13 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     QTemporaryDir data;
+    QProcess accountService;
+    const QString accountEndpoint = startAccountService(accountService);
+    if (accountEndpoint.isEmpty()) {
+        std::fputs("the local account service did not start\n", stderr);
+        return 1;
+    }
+    qputenv("LUMO_ACCOUNT_ENDPOINT", accountEndpoint.toUtf8());
     auto store = lumo::waitFor(lumo::ClipStore::open(data.filePath(u"tessaly.sqlite"_s)));
     prepareHistory(*store);
 
@@ -302,6 +384,7 @@ int main(int argc, char** argv) {
     ok = saveTranslationDialogs(&window, out) && ok;
     ok = saveTranslationWindow(out, {960, 620}, QString()) && ok;
     ok = saveTranslationWindow(out, {560, 640}, u"-narrow"_s) && ok;
+    ok = saveAccountPages(&window, page, out) && ok;
 
     // The themed dialog over the library, as the screenshot flow shows it.
     page.selectSection(u"clipboard"_s);
@@ -340,5 +423,7 @@ int main(int argc, char** argv) {
     ok = save(&barWindow, out + u"/quick-bar.png"_s) && ok;
     barWindow.hide();
     lumo::waitFor(barStore->close());
+    accountService.kill();
+    accountService.waitForFinished();
     return ok ? 0 : 1;
 }

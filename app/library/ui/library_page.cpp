@@ -1,5 +1,7 @@
 #include "app/library/ui/library_page.h"
 
+#include "app/account/account_controller.h"
+#include "app/account/ui/account_page.h"
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -16,6 +18,7 @@
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/section_placeholder.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/services/client_services.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
@@ -78,6 +81,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     , m_desktop(desktop)
     , m_hidden(hidden)
     , m_extensions(std::make_unique<ExtensionController>(store))
+    , m_account(std::make_unique<AccountController>())
+    , m_services(std::make_unique<ClientServices>(store, *m_account, desktop, *m_extensions))
     , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
     setObjectName(u"libraryPage"_s);
     m_runner = new ActionRunner(this, kSaveFailed, this);
@@ -177,8 +182,9 @@ void LibraryPage::start() {
         return;
     }
     m_started = true;
-    // 1. Listen to the extension controller (and, once it exists, the account controller).
+    // 1. Listen to the extension controller and the account controller.
     connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
+    connect(m_account.get(), &AccountController::changed, this, &LibraryPage::handleAccountChanged);
     // 2. Services start-up runs on its own; its end is the account-ready signal.
     startDetached(servicesStartup(), {}, "services start-up");
     // 3. Main start-up.
@@ -187,7 +193,16 @@ void LibraryPage::start() {
 
 Task<> LibraryPage::servicesStartup() {
     QPointer<LibraryPage> self(this);
-    // The account controller's initialize joins here with the account.
+    // 1. The stored session; initialize reports its own failures in the account's status.
+    try {
+        auto initializing = m_account->initialize();
+        co_await initializing;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "account start-up failed:" << describeError(error);
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
     // 2. The one-time default of the translation source; its failures are ignored.
     try {
         const TranslationSettings settings;
@@ -217,6 +232,58 @@ Task<> LibraryPage::servicesStartup() {
         co_return;
     }
     m_servicesReady = true;
+    Q_EMIT servicesFinished();
+}
+
+Task<> LibraryPage::accountHandOver() {
+    QPointer<LibraryPage> self(this);
+    if (!m_servicesReady) {
+        co_await qCoro(this, &LibraryPage::servicesFinished);
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
+    startDetached(
+        m_services->reportStartup(), [](const std::exception&) {}, "start-up report");
+    handleAccountChanged();
+}
+
+void LibraryPage::handleAccountChanged() {
+    if (m_disposed) {
+        return;
+    }
+    Q_EMIT accountChanged();
+    const AccountProfile* profile = m_account->profile();
+    const QString id = m_account->signedIn() && profile ? profile->id() : QString();
+    if (id.isEmpty()) {
+        m_syncedAccount.clear();
+        return;
+    }
+    if (!m_desktopReady || id == m_syncedAccount || m_accountSyncing) {
+        return;
+    }
+    m_accountSyncing = true;
+    startDetached(syncAccount(id), {}, "account synchronisation");
+}
+
+Task<> LibraryPage::syncAccount(QString id) {
+    QPointer<LibraryPage> self(this);
+    try {
+        auto pulling = m_services->pullPreferences();
+        co_await pulling;
+        if (self && !m_disposed) {
+            auto reporting = m_services->reportStartup();
+            co_await reporting;
+            if (self) {
+                m_syncedAccount = id;
+            }
+        }
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "account synchronisation failed:" << describeError(error);
+    }
+    if (self) {
+        m_accountSyncing = false;
+    }
 }
 
 Task<> LibraryPage::mainStartup() {
@@ -240,7 +307,9 @@ Task<> LibraryPage::mainStartup() {
         m_desktopReady = true;
         // 4. The quick bar is started ahead of need (with the clipboard module on).
         prewarmOrHideQuickBar();
-        // 5.–6. Start-up reports and the account hand-over join here with the account.
+        // 5.–6. The start-up report and the account hand-over wait for the account on their own:
+        // a slow keyring must not hold the window back.
+        startDetached(accountHandOver(), {}, "account hand-over");
         // 7. Hidden only when the tray icon is there to bring the window back.
         if (m_hidden && m_desktop.trayReady()) {
             auto hiding = m_desktop.hide();
@@ -332,6 +401,7 @@ void LibraryPage::dispose() {
         m_thumbnails->clear();
     }
     disconnect(m_extensions.get(), nullptr, this, nullptr);
+    m_account->dispose();
 }
 
 Task<> LibraryPage::refresh() {
@@ -593,8 +663,11 @@ QWidget* LibraryPage::buildSection() {
         m_clipboardPage = page;
         return page;
     }
-    if (section == u"settings"_s || section == u"account"_s) {
-        // The settings page and the account page take these places when they land.
+    if (section == u"account"_s) {
+        return new AccountPage(*m_account, *m_services);
+    }
+    if (section == u"settings"_s) {
+        // The settings page takes this place when it lands.
         return new SectionPlaceholder(sectionTitle(section));
     }
     if (section == u"pluginSettings"_s) {
@@ -604,8 +677,10 @@ QWidget* LibraryPage::buildSection() {
                 [this] { selectSection(u"plugins"_s); });
         return page;
     }
-    auto* overview = new LumoOverview(*m_extensions, false);
+    auto* overview = new LumoOverview(*m_extensions, m_account->signedIn());
     connect(overview, &LumoOverview::sectionSelected, this, &LibraryPage::selectSection);
+    connect(this, &LibraryPage::accountChanged, overview,
+            [this, overview] { overview->setSignedIn(m_account->signedIn()); });
     return overview;
 }
 
