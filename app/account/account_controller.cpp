@@ -169,7 +169,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
     Task<> persist() {
         auto self = shared_from_this();
         const Json storedProfile = profile ? profile->json() : Json(nullptr);
-        co_await vault.write(record(token, expiresAt, storedProfile));
+        auto writeTask = vault.write(record(token, expiresAt, storedProfile));
+        co_await writeTask;
     }
 
     void checkGeneration(qint64 seen) const {
@@ -186,7 +187,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         clearMemory();
         std::exception_ptr failure;
         try {
-            co_await persist();
+            auto persistTask = persist();
+            co_await persistTask;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -237,7 +239,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         Json data;
         std::exception_ptr failure;
         try {
-            const HttpResponse response = co_await client->send(std::move(request));
+            auto sendTask = client->send(std::move(request));
+            const HttpResponse response = co_await sendTask;
             if (response.bodyTooLarge) {
                 throw FormatError(kTooLarge);
             }
@@ -287,7 +290,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         }
         if (endSession) {
             try {
-                co_await clearSession(seen);
+                auto clearSessionTask = clearSession(seen);
+                co_await clearSessionTask;
             } catch (const std::exception& error) {
                 qCWarning(lcAccount)
                     << "ending the session after 401 failed:" << describeError(error);
@@ -308,7 +312,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             }
         }
         try {
-            const std::optional<QString> stored = co_await vault.read();
+            auto readTask = vault.read();
+            const std::optional<QString> stored = co_await readTask;
             if (stored) {
                 const Json object = parseJson(stored->toUtf8());
                 if (!object.is_object()) {
@@ -316,7 +321,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
                 }
                 if (integerOr(object, "schema", 0) != 2) {
                     clearMemory();
-                    co_await persist();
+                    auto persistTask2 = persist();
+                    co_await persistTask2;
                     status = kUpgraded;
                 } else {
                     const QString storedEndpoint =
@@ -338,7 +344,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
                         }
                     } else {
                         clearMemory();
-                        co_await persist();
+                        auto persistTask3 = persist();
+                        co_await persistTask3;
                         status = kServiceChanged;
                     }
                 }
@@ -361,13 +368,16 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             body["email"] = toStd(email);
             body["password"] = toStd(password);
             body["name"] = toStd(name);
-            co_await request("POST", u"/auth/register"_s, false, std::move(body), {}, nullptr);
+            auto requestTask =
+                request("POST", u"/auth/register"_s, false, std::move(body), {}, nullptr);
+            co_await requestTask;
         }
         Json credentials = Json::object();
         credentials["email"] = toStd(email);
         credentials["password"] = toStd(password);
-        const Json data =
-            co_await request("POST", u"/auth/login"_s, false, std::move(credentials), {}, nullptr);
+        auto signingIn =
+            request("POST", u"/auth/login"_s, false, std::move(credentials), {}, nullptr);
+        const Json data = co_await signingIn;
         const auto newToken = data.is_object() ? jsonString(data, "access_token") : std::nullopt;
         const auto expiry = data.is_object() ? data.find("expires_at") : data.end();
         if (!newToken || newToken->isEmpty() || expiry == data.end() ||
@@ -379,7 +389,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         {
             auto guard = co_await lock.lock();
             checkGeneration(seen);
-            co_await vault.write(record(*newToken, newExpiry, Json(nullptr)));
+            auto writeTask2 = vault.write(record(*newToken, newExpiry, Json(nullptr)));
+            co_await writeTask2;
             token = *newToken;
             expiresAt = newExpiry;
             profile.reset();
@@ -388,7 +399,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         }
         std::optional<QString> failure;
         try {
-            co_await refresh();
+            auto refreshTask = refresh();
+            co_await refreshTask;
         } catch (const FormatError& error) {
             if (!signedIn()) {
                 throw;
@@ -405,14 +417,16 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
     Task<> refresh() {
         auto self = shared_from_this();
         const qint64 seen = generation;
-        Json data = co_await request("GET", u"/me"_s, true, std::nullopt, {}, nullptr);
+        auto requestTask2 = request("GET", u"/me"_s, true, std::nullopt, {}, nullptr);
+        Json data = co_await requestTask2;
         if (!data.is_object()) {
             throw FormatError(kBadProfile);
         }
         auto guard = co_await lock.lock();
         checkGeneration(seen);
         AccountProfile fresh(std::move(data));
-        co_await vault.write(record(token, expiresAt, fresh.json()));
+        auto writeTask3 = vault.write(record(token, expiresAt, fresh.json()));
+        co_await writeTask3;
         profile = std::move(fresh);
         status.reset();
         notify();
@@ -424,7 +438,9 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         QString text = kSignedOut;
         if (signedIn()) {
             try {
-                co_await request("POST", u"/auth/logout"_s, true, std::nullopt, {}, nullptr);
+                auto requestTask3 =
+                    request("POST", u"/auth/logout"_s, true, std::nullopt, {}, nullptr);
+                co_await requestTask3;
             } catch (const std::exception& error) {
                 qCInfo(lcAccount) << "sign-out not confirmed by the service:"
                                   << describeError(error);
@@ -432,7 +448,8 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             }
         }
         if (seen == generation && !disposed) {
-            co_await clearSession(seen);
+            auto clearSessionTask2 = clearSession(seen);
+            co_await clearSessionTask2;
         }
         co_return text;
     }
@@ -443,8 +460,11 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         Json body = Json::object();
         body["current_password"] = toStd(current);
         body["new_password"] = toStd(next);
-        co_await request("POST", u"/auth/password"_s, true, std::move(body), {}, nullptr);
-        co_await clearSession(seen);
+        auto requestTask4 =
+            request("POST", u"/auth/password"_s, true, std::move(body), {}, nullptr);
+        co_await requestTask4;
+        auto clearSessionTask3 = clearSession(seen);
+        co_await clearSessionTask3;
     }
 
     Task<> resetPassword(QString resetToken, QString next) {
@@ -452,9 +472,12 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         Json body = Json::object();
         body["reset_token"] = toStd(resetToken);
         body["new_password"] = toStd(next);
-        co_await request("POST", u"/auth/reset-password"_s, false, std::move(body), {}, nullptr);
+        auto requestTask5 =
+            request("POST", u"/auth/reset-password"_s, false, std::move(body), {}, nullptr);
+        co_await requestTask5;
         if (signedIn()) {
-            co_await clearSession(generation);
+            auto clearSessionTask4 = clearSession(generation);
+            co_await clearSessionTask4;
         }
     }
 
@@ -464,8 +487,9 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
         Json body = translationBody(clip, source, target);
         const QString key = taskKey.isEmpty() ? newTaskKey() : taskKey;
         Headers headers{{"Idempotency-Key", key.toUtf8()}};
-        const Json data = co_await request("POST", u"/translate"_s, true, std::move(body),
-                                           std::move(headers), std::move(client));
+        auto requestTask6 = request("POST", u"/translate"_s, true, std::move(body),
+                                    std::move(headers), std::move(client));
+        const Json data = co_await requestTask6;
         const auto translation = data.is_object() ? jsonString(data, "translation") : std::nullopt;
         if (!translation || translation->trimmed().isEmpty()) {
             throw FormatError(kNoTranslation);
@@ -566,16 +590,17 @@ Task<Json> AccountController::fetchPreferences() {
 
 Task<std::optional<Json>> AccountController::latestRelease() {
     const std::shared_ptr<Core> core = m_core;
-    const Json data =
-        co_await core->request("GET", u"/releases/latest?platform="_s + accountPlatform(), false,
-                               std::nullopt, {}, nullptr);
+    auto asking = core->request("GET", u"/releases/latest?platform="_s + accountPlatform(), false,
+                                std::nullopt, {}, nullptr);
+    const Json data = co_await asking;
     co_return data.is_object() ? std::optional<Json>(data) : std::nullopt;
 }
 
 Task<> AccountController::reportStartup(Json report) {
     const std::shared_ptr<Core> core = m_core;
-    co_await core->request("POST", u"/telemetry/startup"_s, core->signedIn(), std::move(report), {},
-                           nullptr);
+    auto requestTask7 = core->request("POST", u"/telemetry/startup"_s, core->signedIn(),
+                                      std::move(report), {}, nullptr);
+    co_await requestTask7;
 }
 
 Task<TranslationResult> AccountController::translate(Clip clip, QString source, QString target,

@@ -12,14 +12,17 @@ SecureAccountVault::SecureAccountVault(std::shared_ptr<SecureStore> store)
 
 Task<std::optional<QString>> SecureAccountVault::read() {
     const std::shared_ptr<SecureStore> store = m_store;
-    co_return co_await store->read(QString::fromUtf16(kKey));
+    auto readTask = store->read(QString::fromUtf16(kKey));
+    co_return co_await readTask;
 }
 
 Task<> SecureAccountVault::write(QString value) {
     const std::shared_ptr<SecureStore> store = m_store;
     const QString key = QString::fromUtf16(kKey);
-    co_await store->write(key, value);
-    const std::optional<QString> back = co_await store->read(key);
+    auto writeTask = store->write(key, value);
+    co_await writeTask;
+    auto readTask2 = store->read(key);
+    const std::optional<QString> back = co_await readTask2;
     if (back != value) {
         throw FormatError(u"系统未保存登录信息，请检查安全存储权限"_s);
     }

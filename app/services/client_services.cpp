@@ -74,7 +74,8 @@ Task<QMap<QString, qint64>> ClientServices::localUsage() {
 
 Task<> ClientServices::recordUsage(QString feature) {
     auto guard = co_await m_usageLock.lock();
-    QMap<QString, qint64> usage = co_await localUsage();
+    auto localUsageTask = localUsage();
+    QMap<QString, qint64> usage = co_await localUsageTask;
     usage[feature] += 1;
     Json object = Json::object();
     for (auto it = usage.cbegin(); it != usage.cend(); ++it) {
@@ -103,31 +104,44 @@ Task<> ClientServices::reportStartup() {
     }
     const auto read = [this](const char16_t* name) { return m_store.setting(key(name)); };
     bool parsed = false;
-    const qint64 storedBoot =
-        (co_await read(kBootEpochKey)).value_or(QString()).toLongLong(&parsed);
+    auto readingBoot = read(kBootEpochKey);
+    const std::optional<QString> storedBootText = co_await readingBoot;
+    const qint64 storedBoot = storedBootText.value_or(QString()).toLongLong(&parsed);
     const bool sameBoot = parsed && std::llabs(storedBoot - *boot) < kSameBootMillis;
-    QString bootId = (co_await read(kBootIdKey)).value_or(QString());
+    auto readingBootId = read(kBootIdKey);
+    const std::optional<QString> storedBootId = co_await readingBootId;
+    QString bootId = storedBootId.value_or(QString());
     if (!sameBoot || bootId.isEmpty()) {
         bootId = newTaskKey();
-        co_await m_store.setSetting(key(kBootEpochKey), QString::number(*boot));
-        co_await m_store.setSetting(key(kBootIdKey), bootId);
-        co_await m_store.setSetting(key(kReportedUserKey), QString());
+        auto setSettingTask = m_store.setSetting(key(kBootEpochKey), QString::number(*boot));
+        co_await setSettingTask;
+        auto setSettingTask2 = m_store.setSetting(key(kBootIdKey), bootId);
+        co_await setSettingTask2;
+        auto setSettingTask3 = m_store.setSetting(key(kReportedUserKey), QString());
+        co_await setSettingTask3;
     }
-    QString deviceId = (co_await read(kDeviceIdKey)).value_or(QString());
+    auto readingDeviceId = read(kDeviceIdKey);
+    const std::optional<QString> storedDeviceId = co_await readingDeviceId;
+    QString deviceId = storedDeviceId.value_or(QString());
     if (deviceId.isEmpty()) {
         deviceId = newTaskKey();
-        co_await m_store.setSetting(key(kDeviceIdKey), deviceId);
+        auto setSettingTask4 = m_store.setSetting(key(kDeviceIdKey), deviceId);
+        co_await setSettingTask4;
     }
     const QString userId = m_account.profile() ? m_account.profile()->id() : QString();
-    const std::optional<QString> reportedUser = co_await read(kReportedUserKey);
-    const std::optional<QString> reportedBoot = co_await read(kReportedBootKey);
+    auto readTask = read(kReportedUserKey);
+    const std::optional<QString> reportedUser = co_await readTask;
+    auto readTask2 = read(kReportedBootKey);
+    const std::optional<QString> reportedBoot = co_await readTask2;
     if (reportedUser == userId && reportedBoot == bootId) {
         co_return;
     }
     auto sending = m_account.reportStartup(startupReport(deviceId, bootId));
     co_await sending;
-    co_await m_store.setSetting(key(kReportedUserKey), userId);
-    co_await m_store.setSetting(key(kReportedBootKey), bootId);
+    auto setSettingTask5 = m_store.setSetting(key(kReportedUserKey), userId);
+    co_await setSettingTask5;
+    auto setSettingTask6 = m_store.setSetting(key(kReportedBootKey), bootId);
+    co_await setSettingTask6;
 }
 
 Task<> ClientServices::pushPreferences(std::optional<qint64> version) {

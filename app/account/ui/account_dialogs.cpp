@@ -83,7 +83,8 @@ Task<std::optional<std::pair<QString, QString>>> runForm(Form form, bool trimFir
         const QString first = form.first->text();
         values.emplace(trimFirst ? first.trimmed() : first, form.next->text());
     });
-    const int result = co_await showDialog(form.dialog);
+    auto showDialogTask = showDialog(form.dialog);
+    const int result = co_await showDialogTask;
     if (result != QDialog::Accepted) {
         co_return std::nullopt;
     }
@@ -116,14 +117,16 @@ Task<std::optional<std::pair<QString, QString>>> askPasswordChange(QWidget* pare
     Form form =
         buildForm(parent, u"修改密码"_s, u"成功后会退出所有设备，需要重新登录。"_s, u"原密码"_s,
                   u"accountCurrentPassword"_s, true, u"更新密码"_s, passwordDialogError);
-    co_return co_await runForm(form, false);
+    auto runFormTask = runForm(form, false);
+    co_return co_await runFormTask;
 }
 
 Task<std::optional<std::pair<QString, QString>>> askPasswordReset(QWidget* parent) {
     Form form = buildForm(parent, u"使用恢复码重置密码"_s, u"恢复码需联系管理员人工核验后获取。"_s,
                           u"一次性恢复码"_s, u"accountRecoveryCode"_s, false, u"重置密码"_s,
                           resetDialogError);
-    co_return co_await runForm(form, true);
+    auto runFormTask2 = runForm(form, true);
+    co_return co_await runFormTask2;
 }
 
 } // namespace lumo

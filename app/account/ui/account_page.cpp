@@ -213,7 +213,8 @@ void AccountPage::runAction(std::function<Task<QString>()> action) {
     m_resultIsError = false;
     QPointer<AccountPage> self(this);
     m_runner->run([self, action]() -> Task<> {
-        const QString message = co_await action();
+        auto actionTask = action();
+        const QString message = co_await actionTask;
         if (self) {
             self->m_result = message;
             self->m_resultIsError = false;
@@ -278,7 +279,8 @@ void AccountPage::changePassword() {
     }
     QPointer<AccountPage> self(this);
     auto asking = [](QPointer<AccountPage> page) -> Task<> {
-        const auto entered = co_await askPasswordChange(page);
+        auto askPasswordChangeTask = askPasswordChange(page);
+        const auto entered = co_await askPasswordChangeTask;
         if (!entered || !page) {
             co_return;
         }
@@ -302,7 +304,8 @@ void AccountPage::resetPassword() {
     }
     QPointer<AccountPage> self(this);
     auto asking = [](QPointer<AccountPage> page) -> Task<> {
-        const auto entered = co_await askPasswordReset(page);
+        auto askPasswordResetTask = askPasswordReset(page);
+        const auto entered = co_await askPasswordResetTask;
         if (!entered || !page) {
             co_return;
         }

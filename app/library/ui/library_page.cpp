@@ -238,7 +238,8 @@ Task<> LibraryPage::servicesStartup() {
 Task<> LibraryPage::accountHandOver() {
     QPointer<LibraryPage> self(this);
     if (!m_servicesReady) {
-        co_await qCoro(this, &LibraryPage::servicesFinished);
+        auto qCoroTask = qCoro(this, &LibraryPage::servicesFinished);
+        co_await qCoroTask;
     }
     if (!self || m_disposed) {
         co_return;
