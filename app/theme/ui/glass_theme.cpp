@@ -77,6 +77,7 @@ QLabel[role="muted"] { color: %2; }
 QLabel[role="faint"] { color: %3; font-size: 9pt; }
 QLabel[role="error"] { color: %4; }
 QLabel[role="brand"] { font-size: 17pt; font-weight: 800; color: %5; }
+QLabel[weight="strong"] { font-weight: 600; }
 QLabel[role="badge"] { background: rgba(103,84,200,26); border-radius: 14px; }
 QFrame[glass="card"] { background: rgba(255,255,255,150); border: 1px solid rgba(255,255,255,215);
   border-radius: 20px; }
@@ -103,6 +104,15 @@ QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: rgba(103,84,200,34); color: %5;
   border: 1px solid rgba(103,84,200,90); font-weight: 700; }
+QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
+  border-radius: 12px; padding: 6px 12px; min-width: 72px; }
+QComboBox:hover { background: rgba(255,255,255,235); }
+QComboBox:focus { border: 2px solid %5; padding: 5px 11px; }
+QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
+QComboBox::drop-down { border: none; width: 24px; }
+QComboBox QAbstractItemView { background: white; border: 1px solid rgba(103,84,200,60);
+  border-radius: 10px; padding: 4px; outline: none; selection-background-color: rgba(103,84,200,34);
+  selection-color: %1; }
 QToolButton { background: transparent; border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: rgba(103,84,200,26); }
 QToolButton:pressed { background: rgba(103,84,200,50); }
