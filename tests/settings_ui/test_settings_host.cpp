@@ -170,12 +170,19 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(entry));
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains(lumo::test::lumoExecutable().toUtf8()));
+        QVERIFY(file.peek(4096).contains(lumo::test::lumoExecutable().toUtf8()));
         QTRY_VERIFY(m_page->findChild<lumo::GlassSwitch*>(u"startupSwitch"_s)->isChecked());
 
-        QCOMPARE(run(m_page->findChild<lumo::GlassSwitch*>(u"showOnLoginSwitch"_s)),
-                 u"登录后将显示普通窗口"_s);
         QVERIFY(m_desktop->showOnLogin());
+        QVERIFY(!file.readAll().contains("--hidden"));
+        // In the background: the entry is written again with "--hidden".
+        QCOMPARE(run(m_page->findChild<lumo::GlassSwitch*>(u"showOnLoginSwitch"_s)),
+                 u"登录后将在后台启动"_s);
+        QVERIFY(!m_desktop->showOnLogin());
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("--hidden"));
+        file.close();
 
         QCOMPARE(run(m_page->findChild<lumo::GlassSwitch*>(u"startupSwitch"_s)),
                  u"已关闭开机自动启动"_s);
