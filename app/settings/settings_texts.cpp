@@ -7,10 +7,10 @@ namespace lumo::settings_texts {
 const QList<SettingsCategory>& categories() {
     static const QList<SettingsCategory> list{
         {u"general"_s, u"快捷提示与窗口"_s, u"通用设置"_s, u"bolt"_s},
-        {u"startup"_s, u"开机启动"_s, u"开机启动"_s, u"play"_s},
-        {u"storage"_s, u"文件存储"_s, u"文件存储"_s, u"layers"_s},
-        {u"updates"_s, u"关于与更新"_s, u"关于与更新"_s, u"extension"_s},
-        {u"privacy"_s, u"隐私与使用情况"_s, u"隐私与使用情况"_s, u"visibilityOff"_s},
+        {u"startup"_s, u"开机启动"_s, u"开机启动"_s, u"power"_s},
+        {u"storage"_s, u"文件存储"_s, u"文件存储"_s, u"folder"_s},
+        {u"updates"_s, u"关于与更新"_s, u"关于与更新"_s, u"info"_s},
+        {u"privacy"_s, u"隐私与使用情况"_s, u"隐私与使用情况"_s, u"shield"_s},
     };
     return list;
 }

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -221,8 +222,23 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
 
     for (const QString& module : {u"clipboard"_s, u"translation"_s, u"screenshot"_s, u"notepad"_s}) {
         page.configurePlugin(module);
-        auto* view = page.findChild<lumo::SettingsPage*>();
-        ok = QTest::qWaitFor([&] { return view && view->loaded(); }, 5000) && ok;
+        // The previous view is deleted later: look for this module's.
+        QPointer<lumo::SettingsPage> view;
+        ok = QTest::qWaitFor(
+                 [&] {
+                     for (auto* candidate : page.findChildren<lumo::SettingsPage*>()) {
+                         if (candidate->module() == module) {
+                             view = candidate;
+                         }
+                     }
+                     return view && view->loaded();
+                 },
+                 5000) &&
+             ok;
+        if (!view) {
+            std::fprintf(stderr, "the %s settings did not open\n", qPrintable(module));
+            return false;
+        }
         ok = save(window, out + u"/module-"_s + module + u".png"_s) && ok;
         if (module == u"clipboard"_s) {
             window->resize(640, 820);

@@ -56,25 +56,9 @@ CleanupPage::CleanupPage(ClipStore& store, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // Title bar.
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(18, 14, 18, 4);
-    bar->setSpacing(6);
-    auto* back = new QToolButton(this);
-    back->setObjectName(u"cleanupBack"_s);
-    back->setIcon(GlassIcons::icon(u"back"_s, GlassTheme::text(), 20));
-    back->setIconSize(QSize(20, 20));
-    back->setToolTip(u"返回"_s);
-    back->setAccessibleName(u"返回"_s);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, &CleanupPage::closeRequested);
-    bar->addWidget(back);
-    bar->addWidget(roleLabel(u"按需清理"_s, u"title"_s, this), 1);
-    root->addLayout(bar);
-
     auto* scroll = new QScrollArea(this);
     QVBoxLayout* page = scrollPageColumn(scroll, 14);
-    page->setContentsMargins(0, 10, 0, 28);
+    page->setContentsMargins(0, 18, 0, 28);
     root->addWidget(scroll, 1);
     // The content is at most 720 wide, centred.
     auto* centre = new QHBoxLayout;
@@ -89,6 +73,20 @@ CleanupPage::CleanupPage(ClipStore& store, QWidget* parent)
     column->setContentsMargins(28, 0, 28, 0);
     column->setSpacing(14);
 
+    // Title bar.
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    auto* back = new QToolButton(holder);
+    back->setObjectName(u"cleanupBack"_s);
+    back->setIcon(GlassIcons::icon(u"back"_s, GlassTheme::text(), 20));
+    back->setIconSize(QSize(20, 20));
+    back->setToolTip(u"返回剪贴板设置"_s);
+    back->setAccessibleName(u"返回"_s);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, &CleanupPage::closeRequested);
+    bar->addWidget(back);
+    bar->addWidget(roleLabel(u"按需清理"_s, u"headline"_s, holder), 1);
+    column->addLayout(bar);
     column->addWidget(
         roleLabel(u"查看本机占用情况，再选择本次要清理的范围。"_s, u"muted"_s, holder));
     m_progress = new QProgressBar(holder);
@@ -109,7 +107,7 @@ CleanupPage::CleanupPage(ClipStore& store, QWidget* parent)
     noteLine(u"数据库文件还包含索引、设置和已删除记录的元数据，因此大小可能不同于内容容量。"_s,
              usageCard, u"faint"_s);
 
-    QVBoxLayout* rangeCard = sectionCard(u"清理范围"_s, u"cleanupRangeCard"_s, column);
+    QVBoxLayout* rangeCard = sectionCard(u"本次清理"_s, u"cleanupRangeCard"_s, column);
     QList<QPair<QString, QVariant>> items;
     for (const auto& range : ranges()) {
         items.append({range.label, range.days});

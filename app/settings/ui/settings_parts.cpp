@@ -1,6 +1,7 @@
 #include "app/settings/ui/settings_parts.h"
 
 #include "app/theme/ui/glass_card.h"
+#include "app/theme/ui/glass_combo_box.h"
 #include "app/theme/ui/glass_switch.h"
 #include "app/theme/ui/page_parts.h"
 
@@ -57,7 +58,7 @@ QComboBox* choiceRow(const QString& label, const QList<QPair<QString, QVariant>>
     auto* name = roleLabel(label, QString(), parent);
     name->setWordWrap(false);
     row->addWidget(name);
-    auto* box = new QComboBox(parent);
+    auto* box = new GlassComboBox(parent);
     box->setObjectName(objectName);
     box->setAccessibleName(label);
     box->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,7 @@
 #include "app/settings/ui/shortcut_editor.h"
 
+#include "app/theme/ui/glass_combo_box.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -40,7 +42,7 @@ ShortcutEditor::ShortcutEditor(const Shortcut& shortcut, QWidget* parent)
     auto* plus = new QWidget(this);
     plus->setFixedWidth(4);
     row->addWidget(plus);
-    m_key = new QComboBox(this);
+    m_key = new GlassComboBox(this);
     m_key->setObjectName(u"shortcutKey"_s);
     m_key->setAccessibleName(u"按键"_s);
     m_key->setCursor(Qt::PointingHandCursor);

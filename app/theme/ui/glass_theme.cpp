@@ -99,17 +99,19 @@ QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,90); color
 QPushButton[variant="danger"] { background: %4; color: white; border: none; }
 QPushButton[variant="danger"]:hover { background: #d64545; }
 QPushButton[variant="danger"]:pressed { background: #a81f1f; }
+QPushButton[variant="danger"]:disabled { background: rgba(198,40,40,80); color: rgba(255,255,255,210); }
 QPushButton[variant="text"] { background: transparent; border: none; color: %5; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: rgba(103,84,200,34); color: %5;
   border: 1px solid rgba(103,84,200,90); font-weight: 700; }
 QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
-  border-radius: 12px; padding: 6px 12px; min-width: 72px; }
+  border-radius: 12px; padding: 6px 30px 6px 12px; min-width: 56px; }
 QComboBox:hover { background: rgba(255,255,255,235); }
-QComboBox:focus { border: 2px solid %5; padding: 5px 11px; }
+QComboBox:focus { border: 2px solid %5; padding: 5px 29px 5px 11px; }
 QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
-QComboBox::drop-down { border: none; width: 24px; }
+QComboBox::drop-down { border: none; width: 28px; }
+QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QComboBox QAbstractItemView { background: white; border: 1px solid rgba(103,84,200,60);
   border-radius: 10px; padding: 4px; outline: none; selection-background-color: rgba(103,84,200,34);
   selection-color: %1; }
