@@ -155,9 +155,8 @@ void BM_Clear100k(benchmark::State& state) {
         qint64 longest = 0;
         QTimer ticker;
         ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, sinceTick.restart());
-        });
+        QObject::connect(&ticker, &QTimer::timeout,
+                         [&] { longest = std::max(longest, sinceTick.restart()); });
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();

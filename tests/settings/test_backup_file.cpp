@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTimeZone>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -56,8 +56,7 @@ private Q_SLOTS:
 
         const QString path = agedFile(u"big.json"_s, 268'435'457);
         QVERIFY(!path.isEmpty());
-        QCOMPARE(errorOf([&] { lumo::backup_file::read(path); }),
-                 u"format:备份文件超过 256 MB"_s);
+        QCOMPARE(errorOf([&] { lumo::backup_file::read(path); }), u"format:备份文件超过 256 MB"_s);
         QCOMPARE(errorOf([&] { lumo::waitFor(lumo::backup_file::readInBackground(path)); }),
                  u"format:备份文件超过 256 MB"_s);
         QCOMPARE(accessed(path), past);
@@ -75,8 +74,9 @@ private Q_SLOTS:
 
     void unreadableFileIsAFileError() {
         QTemporaryDir dir;
-        QVERIFY(errorOf([&] { lumo::backup_file::read(dir.filePath(u"missing.json"_s)); })
-                    .startsWith(u"files:"_s));
+        QVERIFY(errorOf([&] {
+                    lumo::backup_file::read(dir.filePath(u"missing.json"_s));
+                }).startsWith(u"files:"_s));
     }
 
     void writtenBackupIsPrivateAndComplete() {
@@ -87,8 +87,8 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
-        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                       QFile::WriteOther),
+        QCOMPARE(file.permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(!QFile::exists(path + u".pending"_s));
     }

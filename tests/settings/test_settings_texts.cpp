@@ -1,10 +1,10 @@
 #include "app/core/errors.h"
 #include "app/secure_store/secure_store.h"
+#include "app/settings/backup_file.h"
 #include "app/settings/local_usage.h"
 #include "app/settings/settings_failure.h"
 #include "app/settings/settings_texts.h"
 #include "app/settings/storage_bytes.h"
-#include "app/settings/backup_file.h"
 #include "channel/desktop_channel.h"
 
 #include <QTest>
@@ -56,9 +56,9 @@ private Q_SLOTS:
         QTest::newRow("host error without message") << std::function<void()>([] {
             throw lumo::ChannelError(u"startup_error"_s, QString());
         }) << u"系统操作失败，请重试"_s;
-        QTest::newRow("host method missing") << std::function<void()>([] {
-            throw lumo::ChannelNotImplemented(u"startupSet"_s);
-        }) << u"系统操作失败，请重试"_s;
+        QTest::newRow("host method missing")
+            << std::function<void()>([] { throw lumo::ChannelNotImplemented(u"startupSet"_s); })
+            << u"系统操作失败，请重试"_s;
         QTest::newRow("keyring") << std::function<void()>([] {
             throw lumo::SecureStoreError(u"系统安全存储不可用"_s);
         }) << u"系统安全存储不可用"_s;

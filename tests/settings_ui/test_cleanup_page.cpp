@@ -43,7 +43,8 @@ struct CleanupFixture : SettingsFixture {
         }
         find(u"openCleanup"_s)->click();
         cleanup = page->cleanupPage();
-        return cleanup && QTest::qWaitFor([this] { return !cleanup->busy() && cleanup->preview(); });
+        return cleanup &&
+               QTest::qWaitFor([this] { return !cleanup->busy() && cleanup->preview(); });
     }
     bool idle() {
         return QTest::qWaitFor([this] { return !cleanup->busy(); }, 10000);
@@ -98,8 +99,9 @@ private Q_SLOTS:
         QVERIFY(f.openCleanup());
         QVERIFY(f.chooseRange(0));
         QCOMPARE(f.cleanup->preview()->count(), 6);
-        QCOMPARE(CleanupPage::confirmationText(*f.cleanup->preview()),
-                 u"将清理全部的 6 条记录，内容约 48 B。收藏记录会保留。此操作无法撤销；此前导出的备份和迁移副本不受影响。"_s);
+        QCOMPARE(
+            CleanupPage::confirmationText(*f.cleanup->preview()),
+            u"将清理全部的 6 条记录，内容约 48 B。收藏记录会保留。此操作无法撤销；此前导出的备份和迁移副本不受影响。"_s);
 
         f.cleanup->findChild<QPushButton*>(u"cleanupClear"_s)->click();
         QTRY_VERIFY(lumo::GlassDialog::active());
@@ -132,7 +134,8 @@ private Q_SLOTS:
         QCOMPARE(f.cleanup->preview()->count(), 2);
         QVERIFY(CleanupPage::confirmationText(*f.cleanup->preview())
                     .contains(u"将清理1 天前的 2 条记录"_s));
-        QVERIFY(CleanupPage::confirmationText(*f.cleanup->preview()).contains(u"本次包含收藏记录。"_s));
+        QVERIFY(
+            CleanupPage::confirmationText(*f.cleanup->preview()).contains(u"本次包含收藏记录。"_s));
     }
 
     // A clip copied back between the preview and the confirmation: the clear is refused as a

@@ -47,11 +47,10 @@ QStringList noteRows(lumo::ClipStore& store) {
         SQLite::Statement notes(db, "SELECT id, title, body, tags, updated_at FROM notes "
                                     "WHERE deleted = 0 ORDER BY id");
         while (notes.executeStep()) {
-            rows << QString::fromStdString(notes.getColumn(0).getString() + "|" +
-                                           notes.getColumn(1).getString() + "|" +
-                                           notes.getColumn(2).getString() + "|" +
-                                           notes.getColumn(3).getString() + "|" +
-                                           notes.getColumn(4).getString());
+            rows << QString::fromStdString(
+                notes.getColumn(0).getString() + "|" + notes.getColumn(1).getString() + "|" +
+                notes.getColumn(2).getString() + "|" + notes.getColumn(3).getString() + "|" +
+                notes.getColumn(4).getString());
         }
         SQLite::Statement revisions(db, "SELECT note_id, revision, body FROM note_revisions "
                                         "ORDER BY note_id, revision");
@@ -66,13 +65,15 @@ QStringList noteRows(lumo::ClipStore& store) {
 
 void addNote(lumo::ClipStore& store, const QString& id, const QString& body) {
     lumo::waitFor(store.exclusive([id, body](SQLite::Database& db) {
-        SQLite::Statement note(db, "INSERT INTO notes (id, title, body, tags, created_at, "
-                                   "updated_at, revision) VALUES (?, '标题', ?, 'tag', 1000, 2000, 2)");
+        SQLite::Statement note(db,
+                               "INSERT INTO notes (id, title, body, tags, created_at, "
+                               "updated_at, revision) VALUES (?, '标题', ?, 'tag', 1000, 2000, 2)");
         note.bind(1, id.toStdString());
         note.bind(2, body.toStdString());
         note.exec();
-        SQLite::Statement revision(db, "INSERT INTO note_revisions (note_id, revision, title, "
-                                       "body, tags, saved_at) VALUES (?, 1, '标题', '旧稿', 'tag', 1500)");
+        SQLite::Statement revision(
+            db, "INSERT INTO note_revisions (note_id, revision, title, "
+                "body, tags, saved_at) VALUES (?, 1, '标题', '旧稿', 'tag', 1500)");
         revision.bind(1, id.toStdString());
         revision.exec();
     }));
@@ -117,7 +118,8 @@ private Q_SLOTS:
         f.channel.calls.clear();
         f.find(u"hintSwitch"_s)->click();
         f.settle();
-        QCOMPARE(f.text(u"hintOffLine"_s), u"快捷功能提示将长期关闭。打开上方开关并保存，即可恢复。"_s);
+        QCOMPARE(f.text(u"hintOffLine"_s),
+                 u"快捷功能提示将长期关闭。打开上方开关并保存，即可恢复。"_s);
         QVERIFY(!f.page->findChild<QWidget*>(u"hintModifier"_s));
         QVERIFY(!f.page->draft().hintEnabled);
         QVERIFY(f.desktop->preferences().hintEnabled);
@@ -184,12 +186,12 @@ private Q_SLOTS:
 
     void startupSwitchesCallTheHost() {
         SettingsFixture f;
-        f.channel.setReply(u"startupInfo"_s,
-                           lumo::ChannelReply::success(QVariantMap{{u"enabled"_s, true},
-                                                                   {u"registered"_s, true},
-                                                                   {u"blocked"_s, false},
-                                                                   {u"target"_s, u"/usr/bin/lumo"_s},
-                                                                   {u"showOnLogin"_s, false}}));
+        f.channel.setReply(u"startupInfo"_s, lumo::ChannelReply::success(
+                                                 QVariantMap{{u"enabled"_s, true},
+                                                             {u"registered"_s, true},
+                                                             {u"blocked"_s, false},
+                                                             {u"target"_s, u"/usr/bin/lumo"_s},
+                                                             {u"showOnLogin"_s, false}}));
         QVERIFY(f.open());
         f.find(u"settingsNav-startup"_s)->click();
         f.settle();
@@ -238,11 +240,13 @@ private Q_SLOTS:
         f.settle();
         f.folder = f.dir.filePath(u"moved/here"_s);
         QVERIFY(f.runClick(u"changeDataDirectory"_s));
-        QCOMPARE(f.takeDialog(),
-                 qMakePair(u"设置结果"_s,
-                           u"Lumo 数据目录已切换。原目录保留迁移前的数据副本，新记录写入新目录。"_s));
+        QCOMPARE(
+            f.takeDialog(),
+            qMakePair(u"设置结果"_s,
+                      u"Lumo 数据目录已切换。原目录保留迁移前的数据副本，新记录写入新目录。"_s));
         const QString target = f.dir.filePath(u"moved/here/tessaly.sqlite"_s);
-        QCOMPARE(QFileInfo(f.store->path()).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+        QCOMPARE(QFileInfo(f.store->path()).absoluteFilePath(),
+                 QFileInfo(target).absoluteFilePath());
         f.settle();
         QCOMPARE(f.text(u"dataDirectory"_s), QFileInfo(target).absolutePath());
 
@@ -305,7 +309,8 @@ private Q_SLOTS:
         {
             SettingsFixture f;
             lumo::waitFor(f.store->save(std::nullopt, u"第一条"_s));
-            const QString link = lumo::waitFor(f.store->save(std::nullopt, u"https://example.com"_s));
+            const QString link =
+                lumo::waitFor(f.store->save(std::nullopt, u"https://example.com"_s));
             lumo::waitFor(f.store->save(QByteArray("\x89PNG fake", 9), std::nullopt));
             lumo::waitFor(f.store->modify(link, false, true));
             addNote(*f.store, u"n1"_s, u"笔记正文"_s);
@@ -316,14 +321,15 @@ private Q_SLOTS:
             f.settle();
             f.savePath = backup;
             QVERIFY(f.runClick(u"exportBackup"_s));
-            QCOMPARE(f.takeDialog(),
-                     qMakePair(u"设置结果"_s,
-                               u"备份已导出，包含剪贴板记录和记事本笔记及历史版本。"_s));
+            QCOMPARE(
+                f.takeDialog(),
+                qMakePair(u"设置结果"_s, u"备份已导出，包含剪贴板记录和记事本笔记及历史版本。"_s));
             QCOMPARE(f.proposedNames.size(), 1);
-            QVERIFY2(QRegularExpression(u"^Lumo-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
-                         .match(f.proposedNames.first())
-                         .hasMatch(),
-                     qPrintable(f.proposedNames.first()));
+            QVERIFY2(
+                QRegularExpression(u"^Lumo-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
+                    .match(f.proposedNames.first())
+                    .hasMatch(),
+                qPrintable(f.proposedNames.first()));
         }
         QFile file(backup);
         QVERIFY(file.exists());
@@ -348,12 +354,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<qint64>("reported");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not a Lumo backup") << QByteArray(R"({"app":"other","version":2,"clips":[]})")
-                                           << qint64(-1)
-                                           << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
-        QTest::newRow("newer version") << QByteArray(R"({"app":"lumoC","version":3,"clips":[]})")
-                                       << qint64(-1)
-                                       << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("not a Lumo backup")
+            << QByteArray(R"({"app":"other","version":2,"clips":[]})") << qint64(-1)
+            << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("newer version")
+            << QByteArray(R"({"app":"lumoC","version":3,"clips":[]})") << qint64(-1)
+            << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
         QTest::newRow("too large by the picker")
             << QByteArray(R"({"app":"lumoC","version":1,"clips":[]})") << qint64(268'435'457)
             << u"备份文件超过 256 MB"_s;
@@ -417,7 +423,8 @@ private Q_SLOTS:
         // Clicks are eaten while busy, also those that need no runner.
         QTest::mouseClick(f.find(u"settingsNav-privacy"_s), Qt::LeftButton);
         QCOMPARE(f.page->category(), u"storage"_s);
-        QVERIFY(!f.page->runAction([]() -> lumo::Task<std::optional<QString>> { co_return u"x"_s; }));
+        QVERIFY(
+            !f.page->runAction([]() -> lumo::Task<std::optional<QString>> { co_return u"x"_s; }));
         QTRY_VERIFY(answered);
         QTRY_VERIFY(!f.page->busy());
         QTest::mouseClick(f.find(u"settingsNav-privacy"_s), Qt::LeftButton);

@@ -25,13 +25,13 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -188,8 +188,9 @@ bool saveTranslationDialogs(QWidget* window, const QString& out) {
 // and the cleanup page with its confirmation.
 bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString& out) {
     bool ok = true;
-    lumo::waitFor(page.store().setSetting(u"usage.counters.v1"_s,
-                                          u"{\"clipboard\":128,\"screenshot\":6,\"translation\":14,\"notepad\":9}"_s));
+    lumo::waitFor(page.store().setSetting(
+        u"usage.counters.v1"_s,
+        u"{\"clipboard\":128,\"screenshot\":6,\"translation\":14,\"notepad\":9}"_s));
     page.selectSection(u"settings"_s);
     auto* settings = page.findChild<lumo::SettingsPage*>();
     if (!settings || !QTest::qWaitFor([&] { return settings->loaded(); }, 5000)) {
@@ -220,7 +221,8 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
     }
     ok = save(window, out + u"/settings-result-text.png"_s) && ok;
 
-    for (const QString& module : {u"clipboard"_s, u"translation"_s, u"screenshot"_s, u"notepad"_s}) {
+    for (const QString& module :
+         {u"clipboard"_s, u"translation"_s, u"screenshot"_s, u"notepad"_s}) {
         page.configurePlugin(module);
         // The previous view is deleted later: look for this module's.
         QPointer<lumo::SettingsPage> view;
@@ -246,8 +248,8 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
             window->resize(1100, 720);
             view->openCleanup();
             auto* cleanup = view->cleanupPage();
-            ok = QTest::qWaitFor(
-                     [&] { return cleanup && !cleanup->busy() && cleanup->preview(); }, 5000) &&
+            ok = QTest::qWaitFor([&] { return cleanup && !cleanup->busy() && cleanup->preview(); },
+                                 5000) &&
                  ok;
             ok = save(window, out + u"/cleanup.png"_s) && ok;
             if (auto* range = cleanup->findChild<QComboBox*>(u"cleanupRange"_s)) {
@@ -255,11 +257,10 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
                 range->setCurrentIndex(index);
                 Q_EMIT range->activated(index);
             }
-            ok = QTest::qWaitFor([&] { return !cleanup->busy() && cleanup->preview(); }, 5000) &&
-                 ok;
+            ok =
+                QTest::qWaitFor([&] { return !cleanup->busy() && cleanup->preview(); }, 5000) && ok;
             cleanup->clear();
-            ok = QTest::qWaitFor([] { return lumo::GlassDialog::active() != nullptr; }, 2000) &&
-                 ok;
+            ok = QTest::qWaitFor([] { return lumo::GlassDialog::active() != nullptr; }, 2000) && ok;
             ok = save(window, out + u"/cleanup-confirm.png"_s) && ok;
             if (auto* dialog = lumo::GlassDialog::active()) {
                 dialog->reject();

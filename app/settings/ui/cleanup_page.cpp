@@ -115,8 +115,9 @@ CleanupPage::CleanupPage(ClipStore& store, QWidget* parent)
     m_range = choiceRow(u"清理范围"_s, items, m_days, u"cleanupRange"_s, rangeCard);
     connect(m_range, &QComboBox::activated, this,
             [this](int index) { setRangeDays(m_range->itemData(index).toInt()); });
-    m_favorites = switchRow(u"同时清理收藏记录"_s, u"默认保留收藏；仅本次手动清理可选择包含收藏。"_s,
-                            false, u"cleanupFavorites"_s, rangeCard);
+    m_favorites =
+        switchRow(u"同时清理收藏记录"_s, u"默认保留收藏；仅本次手动清理可选择包含收藏。"_s, false,
+                  u"cleanupFavorites"_s, rangeCard);
     connect(m_favorites, &GlassSwitch::clicked, this, &CleanupPage::setIncludeFavorites);
     m_previewLine = noteLine(QString(), rangeCard, QString());
     m_previewLine->setObjectName(u"cleanupPreview"_s);
@@ -292,10 +293,9 @@ void CleanupPage::setBusy(bool busy) {
 
 void CleanupPage::redraw() {
     m_progress->setVisible(m_busy);
-    m_count->setText(u"有效记录："_s + (m_usage ? QString::number(m_usage->count) + u" 条"_s
-                                                 : kUnknown));
-    m_content->setText(u"记录内容："_s +
-                       (m_usage ? formatStorageBytes(m_usage->bytes) : kUnknown));
+    m_count->setText(u"有效记录："_s +
+                     (m_usage ? QString::number(m_usage->count) + u" 条"_s : kUnknown));
+    m_content->setText(u"记录内容："_s + (m_usage ? formatStorageBytes(m_usage->bytes) : kUnknown));
     m_database->setText(u"数据库文件："_s +
                         (m_usage ? formatStorageBytes(m_usage->databaseBytes) : kUnknown));
     m_range->setCurrentIndex(m_range->findData(m_days));

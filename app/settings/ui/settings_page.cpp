@@ -321,8 +321,8 @@ void SettingsPage::updateNavigation() {
         const bool current = category.id == m_category;
         if (auto* entry = m_navigation->findChild<QToolButton*>(u"settingsNav-"_s + category.id)) {
             entry->setChecked(current);
-            entry->setIcon(GlassIcons::icon(
-                category.icon, current ? GlassTheme::seed() : GlassTheme::text(), 18));
+            entry->setIcon(GlassIcons::icon(category.icon,
+                                            current ? GlassTheme::seed() : GlassTheme::text(), 18));
         }
         if (auto* chip = m_chipStrip->findChild<QPushButton*>(u"settingsChip-"_s + category.id)) {
             chip->setChecked(current);
@@ -513,9 +513,8 @@ void SettingsPage::addShortcutSection(QVBoxLayout* outer) {
         u"启用快捷功能提示"_s,
         u"长期设置：关闭并保存后，重启电脑也不会显示。启用时按住提示按键显示，松开后隐藏。"_s,
         m_draft.hintEnabled, u"hintSwitch"_s, column);
-    connect(hint, &GlassSwitch::clicked, this, [this](bool on) {
-        updateDraft([on](DesktopPreferences& d) { d.hintEnabled = on; });
-    });
+    connect(hint, &GlassSwitch::clicked, this,
+            [this](bool on) { updateDraft([on](DesktopPreferences& d) { d.hintEnabled = on; }); });
     if (m_draft.hintEnabled) {
         if (m_inputs.desktop->hintPausedForBoot()) {
             noteLine(u"已在本次开机暂停提示。重启电脑后会自动恢复，也可以现在恢复。"_s, column)
@@ -553,9 +552,8 @@ void SettingsPage::addShortcutSection(QVBoxLayout* outer) {
     auto* close = switchRow(u"关闭按钮收进托盘"_s,
                             u"继续在后台记录剪贴板；从托盘菜单选择“退出”才结束程序。"_s,
                             m_draft.closeToTray, u"closeToTraySwitch"_s, column);
-    connect(close, &GlassSwitch::clicked, this, [this](bool on) {
-        updateDraft([on](DesktopPreferences& d) { d.closeToTray = on; });
-    });
+    connect(close, &GlassSwitch::clicked, this,
+            [this](bool on) { updateDraft([on](DesktopPreferences& d) { d.closeToTray = on; }); });
     auto* minimize = switchRow(u"最小化时收进托盘"_s, QString(), m_draft.minimizeToTray,
                                u"minimizeToTraySwitch"_s, column);
     connect(minimize, &GlassSwitch::clicked, this, [this](bool on) {
@@ -672,9 +670,8 @@ void SettingsPage::addPrivacySection(QVBoxLayout* outer) {
                  column, QString())
             ->setObjectName(u"countersFeatures"_s);
     }
-    noteLine(
-        u"这些计数只保存在本机；账号服务每次开机只接收一次基础设备信息，不接收剪贴板内容。"_s,
-        column);
+    noteLine(u"这些计数只保存在本机；账号服务每次开机只接收一次基础设备信息，不接收剪贴板内容。"_s,
+             column);
 }
 
 // ---- module views ----
@@ -687,9 +684,9 @@ void SettingsPage::addClipRecordsSection(QVBoxLayout* outer) {
                  column, QString())
             ->setObjectName(u"clipUsage"_s);
     }
-    auto* pause = switchRow(u"暂停记录"_s,
-                            u"暂停期间不收集新内容；已有记录会保留，直到你手动恢复。"_s,
-                            m_paused.value_or(false), u"pauseSwitch"_s, column);
+    auto* pause =
+        switchRow(u"暂停记录"_s, u"暂停期间不收集新内容；已有记录会保留，直到你手动恢复。"_s,
+                  m_paused.value_or(false), u"pauseSwitch"_s, column);
     connect(pause, &GlassSwitch::clicked, this, &SettingsPage::setPausedFlag);
 }
 
@@ -714,8 +711,7 @@ void SettingsPage::addRetentionSection(QVBoxLayout* outer) {
 
 void SettingsPage::addCleanupSection(QVBoxLayout* outer) {
     QVBoxLayout* column = sectionCard(u"按需清理"_s, u"sectionCleanup"_s, outer);
-    noteLine(u"查看剪切板内容与数据库文件占用，先预览本次清理的条数和容量，再确认执行。"_s,
-             column);
+    noteLine(u"查看剪切板内容与数据库文件占用，先预览本次清理的条数和容量，再确认执行。"_s, column);
     auto* open = actionButton(u"查看占用并清理"_s, u"openCleanup"_s, column->parentWidget());
     connect(open, &QPushButton::clicked, this, &SettingsPage::openCleanup);
     auto* row = buttonRow(column);
@@ -731,9 +727,8 @@ void SettingsPage::addQuickBarSection(QVBoxLayout* outer) {
     column->addWidget(heading);
     auto* enabled = switchRow(u"启用底部快捷栏快捷键"_s, QString(), m_draft.quickEnabled,
                               u"quickSwitch"_s, column);
-    connect(enabled, &GlassSwitch::clicked, this, [this](bool on) {
-        updateDraft([on](DesktopPreferences& d) { d.quickEnabled = on; });
-    });
+    connect(enabled, &GlassSwitch::clicked, this,
+            [this](bool on) { updateDraft([on](DesktopPreferences& d) { d.quickEnabled = on; }); });
     if (m_draft.quickEnabled) {
         addShortcutEditor(
             column, m_draft.quick, [](DesktopPreferences& d, const Shortcut& s) { d.quick = s; },
@@ -764,9 +759,8 @@ void SettingsPage::addTranslationSection(QVBoxLayout* outer) {
     const QString current =
         m_inputs.extensions ? m_inputs.extensions->translationSource() : QString();
     auto* box = choiceRow(u"翻译来源"_s, sources, current, u"translationSource"_s, column);
-    connect(box, &QComboBox::activated, this, [this, box](int index) {
-        setTranslationSource(box->itemData(index).toString());
-    });
+    connect(box, &QComboBox::activated, this,
+            [this, box](int index) { setTranslationSource(box->itemData(index).toString()); });
     noteLine(u"打开翻译后自动识别中文或英文并立即翻译。这里选择默认使用的翻译方式。"_s, column);
     noteLine(u"大模型默认使用 MiniMax，也可配置兼容接口。百度翻译需要自己的 APP ID 和密钥。"_s,
              column);
@@ -797,9 +791,9 @@ void SettingsPage::addScreenshotSection(QVBoxLayout* outer) {
             [](DesktopPreferences& d, const Shortcut& s) { d.screenshot = s; },
             u"editorScreenshot"_s);
     }
-    auto* translate = switchRow(u"启用截图识字翻译快捷键"_s, QString(),
-                                m_draft.screenshotTranslateEnabled,
-                                u"screenshotTranslateSwitch"_s, column);
+    auto* translate =
+        switchRow(u"启用截图识字翻译快捷键"_s, QString(), m_draft.screenshotTranslateEnabled,
+                  u"screenshotTranslateSwitch"_s, column);
     connect(translate, &GlassSwitch::clicked, this, [this](bool on) {
         updateDraft([on](DesktopPreferences& d) { d.screenshotTranslateEnabled = on; });
     });
@@ -849,8 +843,7 @@ void SettingsPage::addNotepadSection(QVBoxLayout* outer) {
     if (m_draft.notepadEnabled) {
         addShortcutEditor(
             column, m_draft.notepad,
-            [](DesktopPreferences& d, const Shortcut& s) { d.notepad = s; },
-            u"editorNotepad"_s);
+            [](DesktopPreferences& d, const Shortcut& s) { d.notepad = s; }, u"editorNotepad"_s);
     }
     auto* save = actionButton(u"保存记事本快捷键"_s, u"saveNotepad"_s, card, true);
     connect(save, &QPushButton::clicked, this, [this] { saveDraft(u"记事本快捷键已保存"_s); });
@@ -896,9 +889,9 @@ bool SettingsPage::runAction(std::function<Task<std::optional<QString>>()> actio
 }
 
 void SettingsPage::showResultDialog() {
-    startDetached(showMessage(this, m_resultFailed ? u"操作未完成"_s : u"设置结果"_s, *m_result,
-                              u"知道了"_s),
-                  {}, "the settings result dialog");
+    startDetached(
+        showMessage(this, m_resultFailed ? u"操作未完成"_s : u"设置结果"_s, *m_result, u"知道了"_s),
+        {}, "the settings result dialog");
 }
 
 void SettingsPage::dispatchCommand(const QString& pluginId, const QString& commandId) {
@@ -1035,8 +1028,7 @@ void SettingsPage::importBackup() {
         if (self) {
             self->m_usage = usage;
         }
-        co_return u"已合并 "_s + QString::number(merged) +
-            u" 条内容，原有收藏和较新的笔记保留。"_s;
+        co_return u"已合并 "_s + QString::number(merged) + u" 条内容，原有收藏和较新的笔记保留。"_s;
     });
 }
 

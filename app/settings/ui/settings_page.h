@@ -166,7 +166,7 @@ private:
     ActionRunner* m_runner;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_main = nullptr;
-    QWidget* m_navigation = nullptr;   // the column of the wide layout
+    QWidget* m_navigation = nullptr;    // the column of the wide layout
     QScrollArea* m_chipStrip = nullptr; // the chips of the narrow layout
     QHBoxLayout* m_chipRow = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -26,6 +26,7 @@ QComboBox* choiceRow(const QString& label, const QList<QPair<QString, QVariant>>
                      const QVariant& current, const QString& objectName, QVBoxLayout* column);
 
 // A muted, selectable line.
-QLabel* noteLine(const QString& text, QVBoxLayout* column, const QString& role = QStringLiteral("muted"));
+QLabel* noteLine(const QString& text, QVBoxLayout* column,
+                 const QString& role = QStringLiteral("muted"));
 
 } // namespace lumo

@@ -33,9 +33,8 @@ ShortcutEditor::ShortcutEditor(const Shortcut& shortcut, QWidget* parent)
         chip->setCursor(Qt::PointingHandCursor);
         chip->setAccessibleName(part.name);
         const auto flag = part.flag;
-        connect(chip, &QPushButton::clicked, this, [this, flag](bool on) {
-            emitWith([flag, on](Shortcut& s) { s.*flag = on; });
-        });
+        connect(chip, &QPushButton::clicked, this,
+                [this, flag](bool on) { emitWith([flag, on](Shortcut& s) { s.*flag = on; }); });
         m_chips.append(chip);
         row->addWidget(chip);
     }
