@@ -12,6 +12,7 @@
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
+#include "app/translation/ui/translation_window.h"
 #include "channel/desktop_channel.h"
 
 #include <QColor>
@@ -80,8 +81,8 @@ Task<> runChild(HostContext context, Route route) {
         co_await opening;
         co_return;
     }
-    // The translation window arrives with its own module.
-    throw FormatError(u"此窗口模式在当前版本中不可用："_s + route.argument);
+    auto opening = openTranslationWindow(context.window, context.channel, route.argument);
+    co_await opening;
 }
 
 Task<> run(HostContext context) {

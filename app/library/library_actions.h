@@ -76,8 +76,9 @@ public:
     bool screenshotRunning() const { return m_screenshotRunning; }
     std::optional<QPointF> pinOffset(const QString& clipId) const;
 
-    // The executable started for pin windows; the running program by default.
+    // The executable started for pin and translation windows; the running program by default.
     void setExecutable(QString path) { m_executable = std::move(path); }
+    const QString& executable() const { return m_executable; }
     // Shortens the screenshot wait (tests).
     void setScreenshotWait(int rounds, std::chrono::milliseconds interval);
 

@@ -3,6 +3,7 @@
 // Runs on a real display (scripts/screenshots starts a private one); honours QT_SCALE_FACTOR.
 
 #include "app/core/async.h"
+#include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/extensions/extension_controller.h"
@@ -16,12 +17,17 @@
 #include "app/settings/ui/settings_page.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
+#include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/glass_theme.h"
 #include "app/translation/translation_settings.h"
 #include "app/translation/ui/baidu_translation_settings_dialog.h"
+#include "app/translation/ui/translation_dialog.h"
 #include "app/translation/ui/translation_settings_dialog.h"
+
 #include "channel/desktop_channel.h"
+#include <QCoroTimer>
+#include <QPlainTextEdit>
 
 #include <QApplication>
 #include <QBuffer>
@@ -274,6 +280,70 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
     return ok;
 }
 
+// The translation window in the states a user meets, with the account's translation standing in
+// for a service: translating, a result with its token count, a cut-off result, a failure, and an
+// edited original over the previous result.
+bool saveTranslationWindow(const QString& out, QSize size, const QString& suffix) {
+    enum class Answer { Never, Result, Truncated, Failure };
+    Answer answer = Answer::Never;
+    lumo::TranslationServices services;
+    services.accountTranslate = [&answer](lumo::Clip, QString, QString,
+                                          QString) -> lumo::Task<lumo::TranslationResult> {
+        const Answer now = answer;
+        if (now == Answer::Never) {
+            co_await QCoro::sleepFor(std::chrono::minutes(1));
+        }
+        if (now == Answer::Failure) {
+            throw lumo::FormatError(u"账号翻译额度已用完，可切换百度翻译或自定义大模型"_s);
+        }
+        lumo::TranslationResult result;
+        result.translation =
+            u"Lumo keeps everything you copy in one place. Press the shortcut, pick an entry, "
+            "and it is pasted where you were working. Images, links and text are all kept, "
+            "and nothing leaves your computer unless you ask it to."_s;
+        result.totalTokens = 186;
+        result.truncated = now == Answer::Truncated;
+        co_return result;
+    };
+    lumo::Clip clip;
+    clip.id = u"tour"_s;
+    clip.kind = u"text"_s;
+    clip.text =
+        u"Lumo 会把你复制的一切保存在同一个地方。按下快捷键，选中一条记录，它就会粘贴回你"
+        "正在工作的地方。图片、链接和文字都会保留，除非你主动选择，任何内容都不会离开你的电脑。"_s;
+    QWidget window;
+    window.setWindowTitle(u"Lumo · 翻译"_s);
+    window.resize(size);
+    auto* dialog = new lumo::TranslationDialog(clip, services);
+    auto* root = new lumo::GlassBackdrop(dialog);
+    lumo::GlassTheme::light().apply(root);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    dialog->start();
+    bool ok = QTest::qWaitFor([&] { return dialog->busy(); }, 5000);
+    ok = save(&window, out + u"/translation-busy"_s + suffix + u".png"_s) && ok;
+    const auto shoot = [&](Answer next, const QString& name) {
+        answer = next;
+        dialog->translate();
+        ok = QTest::qWaitFor([&] { return !dialog->busy(); }, 5000) && ok;
+        ok = save(&window, out + u"/translation-"_s + name + suffix + u".png"_s) && ok;
+    };
+    shoot(Answer::Result, u"result"_s);
+    shoot(Answer::Truncated, u"truncated"_s);
+    shoot(Answer::Failure, u"error"_s);
+    shoot(Answer::Result, u"result"_s);
+    if (auto* input = dialog->findChild<QPlainTextEdit*>(u"input"_s)) {
+        input->setPlainText(clip.text + u"另外，快捷栏可以随时打开。"_s);
+    }
+    ok = save(&window, out + u"/translation-edited"_s + suffix + u".png"_s) && ok;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -326,6 +396,8 @@ int main(int argc, char** argv) {
     ok = save(&window, out + u"/extensions.png"_s) && ok;
     ok = saveTranslationDialogs(&window, out) && ok;
     ok = saveSettingsScreens(&window, page, out) && ok;
+    ok = saveTranslationWindow(out, {960, 620}, QString()) && ok;
+    ok = saveTranslationWindow(out, {560, 640}, u"-narrow"_s) && ok;
 
     // The themed dialog over the library, as the screenshot flow shows it.
     page.selectSection(u"clipboard"_s);

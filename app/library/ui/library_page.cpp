@@ -24,6 +24,7 @@
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/snack_bar.h"
+#include "app/translation/translation_request.h"
 #include "app/translation/translation_settings.h"
 #include "app/translation/translation_source_default.h"
 
@@ -133,6 +134,10 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     pageHooks.refreshList = [this] { refreshDetached(); };
     pageHooks.translateClip = [this](Clip clip, bool hideOrigin) {
         return translateClip(std::move(clip), hideOrigin);
+    };
+    pageHooks.openTranslation = [this](QString id, QString source, QString text) -> Task<> {
+        openTranslationForContent(id, source, m_store, text, m_actions->executable());
+        co_return;
     };
     pageHooks.dialog = [this](QString title, QString text, QString button) {
         return showMessage(this, std::move(title), std::move(text), std::move(button));
@@ -452,8 +457,11 @@ Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
         if (!loaded) {
             throw FormatError(u"记录已过期或被删除"_s);
         }
-        // The translation window is started from here once it exists.
-        throw StateError(u"the translation window is not available"_s);
+        openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
+                                  std::nullopt, m_actions->executable());
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "opening the translation:" << describeError(error);
+        throw FormatError(kTranslateFailed);
     } catch (...) {
         throw FormatError(kTranslateFailed);
     }

@@ -4,11 +4,11 @@
 
 namespace lumo {
 
-// A drop-down in the theme's field style, with the theme's chevron drawn at its right end.
+// A drop-down list in the glass theme: the style sheet draws the field, this draws the chevron.
 class GlassComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit GlassComboBox(QWidget* parent = nullptr);
+    using QComboBox::QComboBox;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -116,10 +116,13 @@ const QImage& GlassPanel::blurredBehind(qreal dpr) {
     // picture has no detail: it is made and kept at a quarter of the resolution and scaled up
     // when painted, which takes a sixteenth of the memory and of the blurring time.
     const int margin = int(std::ceil(m_blur * 2));
-    const QRect area = geometryInBackdrop.adjusted(-margin, -margin, margin, margin);
+    // Only what the backdrop paints: beyond its edges there is nothing to blur.
+    const QRect area = geometryInBackdrop.adjusted(-margin, -margin, margin, margin)
+                           .intersected(QRect(QPoint(0, 0), backdrop->size()));
     const qreal scale = dpr / kBlurReduction;
     QImage image((QSizeF(area.size()) * scale).toSize().expandedTo(QSize(1, 1)),
                  QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.scale(scale, scale);
@@ -127,7 +130,8 @@ const QImage& GlassPanel::blurredBehind(qreal dpr) {
         GlassBackdrop::paintBackdrop(painter, backdrop->size());
     }
     gaussianBlur(image, m_blur * scale);
-    m_blurred = image.copy(QRectF(QPointF(margin, margin) * scale, QSizeF(size()) * scale)
+    m_blurred = image.copy(QRectF(QPointF(geometryInBackdrop.topLeft() - area.topLeft()) * scale,
+                                  QSizeF(size()) * scale)
                                .toAlignedRect()
                                .intersected(image.rect()));
     m_blurredFor = geometryInBackdrop;

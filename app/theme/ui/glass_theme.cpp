@@ -79,6 +79,8 @@ QLabel[role="error"] { color: %4; }
 QLabel[role="brand"] { font-size: 17pt; font-weight: 800; color: %5; }
 QLabel[weight="strong"] { font-weight: 600; }
 QLabel[role="badge"] { background: rgba(103,84,200,26); border-radius: 14px; }
+QLabel[role="tag"] { background: rgba(103,84,200,26); color: %5; border-radius: 9px; padding: 2px 9px;
+  font-size: 9pt; font-weight: 600; }
 QFrame[glass="card"] { background: rgba(255,255,255,150); border: 1px solid rgba(255,255,255,215);
   border-radius: 20px; }
 QFrame[glass="card"][tappable="true"]:hover { background: rgba(255,255,255,205); }
@@ -105,16 +107,6 @@ QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: rgba(103,84,200,34); color: %5;
   border: 1px solid rgba(103,84,200,90); font-weight: 700; }
-QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
-  border-radius: 12px; padding: 6px 30px 6px 12px; min-width: 56px; }
-QComboBox:hover { background: rgba(255,255,255,235); }
-QComboBox:focus { border: 2px solid %5; padding: 5px 29px 5px 11px; }
-QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
-QComboBox::drop-down { border: none; width: 28px; }
-QComboBox::down-arrow { image: none; width: 0; height: 0; }
-QComboBox QAbstractItemView { background: white; border: 1px solid rgba(103,84,200,60);
-  border-radius: 10px; padding: 4px; outline: none; selection-background-color: rgba(103,84,200,34);
-  selection-color: %1; }
 QToolButton { background: transparent; border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: rgba(103,84,200,26); }
 QToolButton:pressed { background: rgba(103,84,200,50); }
@@ -133,6 +125,27 @@ QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 4px; }
 QScrollBar::handle:horizontal { background: rgba(39,48,75,50); border-radius: 3px; min-width: 40px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QToolButton[variant="pill"] { background: rgba(255,255,255,170); border: 1px solid rgba(255,255,255,230);
+  border-radius: 12px; padding: 7px 14px; font-weight: 600; }
+QToolButton[variant="pill"]:hover { background: rgba(255,255,255,235); }
+QToolButton[variant="pill"]::menu-indicator { image: none; width: 0; }
+QPlainTextEdit[variant="field"], QTextBrowser[variant="field"] { background: rgba(255,255,255,150);
+  border: 1px solid rgba(255,255,255,220); border-radius: 14px; padding: 8px 10px; font-size: 11pt;
+  selection-background-color: %5; }
+QPlainTextEdit[variant="field"]:focus { border: 1px solid %5; }
+QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
+  border-radius: 12px; padding: 7px 14px; font-size: 10.5pt; }
+QComboBox:hover { background: rgba(255,255,255,235); }
+QComboBox:focus { border: 2px solid %5; padding: 6px 13px; }
+QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
+QComboBox::drop-down { border: none; width: 30px; }
+QComboBox::down-arrow { image: none; width: 0; height: 0; }
+QTextBrowser[tone="error"] { color: %4; }
+QComboBox QAbstractItemView { background: white; border: 1px solid rgba(39,48,75,40); padding: 4px;
+  selection-background-color: rgba(103,84,200,40); selection-color: %1; outline: none; }
+QMenu { background: white; border: 1px solid rgba(39,48,75,40); border-radius: 10px; padding: 6px; }
+QMenu::item { padding: 7px 18px; border-radius: 6px; }
+QMenu::item:selected { background: rgba(103,84,200,34); color: %5; }
 QProgressBar { background: rgba(103,84,200,30); border: none; border-radius: 2px; max-height: 4px; }
 QProgressBar::chunk { background: %5; border-radius: 2px; }
 )"_s.arg(textColor.name(), mutedText().name(), faintText().name(), error().name(),

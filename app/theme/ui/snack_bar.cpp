@@ -26,13 +26,13 @@ SnackBar::SnackBar(QWidget* host)
     host->installEventFilter(this);
 }
 
-void SnackBar::showMessage(const QString& text) {
+void SnackBar::showMessage(const QString& text, int millis) {
     m_text = text;
     place();
     show();
     raise();
     update();
-    m_timer.start();
+    m_timer.start(millis);
 }
 
 void SnackBar::place() {

@@ -15,7 +15,7 @@ public:
 
     explicit SnackBar(QWidget* host);
 
-    void showMessage(const QString& text);
+    void showMessage(const QString& text, int millis = kShowMillis);
     QString text() const { return m_text; }
 
 protected:

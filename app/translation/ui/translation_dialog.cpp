@@ -1,0 +1,722 @@
+#include "app/translation/ui/translation_dialog.h"
+
+#include "app/core/errors.h"
+#include "app/extensions/extension_controller.h"
+#include "app/theme/ui/glass_combo_box.h"
+#include "app/theme/ui/glass_panel.h"
+#include "app/theme/ui/glass_theme.h"
+#include "app/theme/ui/page_parts.h"
+#include "app/theme/ui/snack_bar.h"
+#include "app/translation/baidu_translation_client.h"
+#include "app/translation/chat_completion.h"
+#include "app/translation/translation_client.h"
+#include "app/translation/translation_languages.h"
+#include "app/translation/ui/baidu_translation_settings_dialog.h"
+#include "app/translation/ui/translation_settings_dialog.h"
+#include "channel/channel_names.h"
+#include "channel/desktop_channel.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace lumo {
+namespace {
+
+const QString kOfficial = u"official"_s;
+const QString kOwn = u"own"_s;
+const QString kBaidu = u"baidu"_s;
+
+const QString kLoadFailed = u"无法读取翻译配置，请先检查设置"_s;
+const QString kNoInput = u"请输入要翻译的原文"_s;
+const QString kNoChatConfig = u"请先配置大模型 API"_s;
+const QString kNoBaiduConfig = u"请先配置百度翻译"_s;
+const QString kNoImageData = u"图片数据不可用"_s;
+const QString kNoRecognition = u"当前设备暂不支持图片识字，请使用大模型翻译"_s;
+const QString kNoTextFound = u"图片中没有识别到文字"_s;
+const QString kAccountNotConfigured = u"账号翻译服务尚未配置，可切换百度翻译或自定义大模型"_s;
+const QString kUnfinished = u"翻译未完成，请检查接口兼容性或重试"_s;
+const QString kSourceNotSaved = u"默认来源未保存，本次选择仍可使用"_s;
+const QString kPreparing = u"正在准备翻译…"_s;
+const QString kCopied = u"译文已复制"_s;
+constexpr int kCopiedMillis = 4000;
+
+QString providerLabel(const QString& provider) {
+    if (provider == kBaidu) {
+        return u"百度翻译"_s;
+    }
+    if (provider == kOwn) {
+        return u"大模型"_s;
+    }
+    return u"账号翻译"_s;
+}
+
+bool offered(const QString& provider, const QString& code) {
+    if (provider == kBaidu) {
+        return code == u"auto"_s || code == u"zh-CN"_s || code == u"en"_s;
+    }
+    if (provider == kOfficial) {
+        return code != u"zh-TW"_s && code != u"vi"_s;
+    }
+    return true;
+}
+
+Clip textClip(const Clip& from, const QString& text) {
+    Clip clip = from;
+    clip.kind = u"text"_s;
+    clip.text = text;
+    clip.image.reset();
+    return clip;
+}
+
+// A pane of the dialog: a glass card with a heading row.
+GlassPanel* pane(QWidget* parent) {
+    auto* panel = new GlassPanel(GlassTheme::kCardRadius, 14, 24, parent);
+    panel->layout()->setSpacing(10);
+    return panel;
+}
+
+} // namespace
+
+TranslationDialog::TranslationDialog(Clip clip, TranslationServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_clip(std::move(clip))
+    , m_services(std::move(services)) {
+    setObjectName(u"translationDialog"_s);
+    m_provider = m_services.extensions ? m_services.extensions->translationSource() : kOfficial;
+    if (m_provider != kOwn && m_provider != kBaidu) {
+        m_provider = kOfficial;
+    }
+    m_target = suggestedTranslationTarget(m_clip);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 18, 24, 18);
+    column->setSpacing(14);
+    buildTopBar(column);
+    buildLanguages(column);
+    buildPanes(column);
+    buildBottomBar(column);
+    m_snack = new SnackBar(this);
+
+    // An image opens with an empty field: its text is recognised when the dialog starts.
+    if (m_clip.kind != u"image"_s) {
+        m_settingInput = true;
+        m_input->setPlainText(m_clip.text);
+        m_settingInput = false;
+    }
+    render();
+}
+
+TranslationDialog::~TranslationDialog() {
+    cancelRunning();
+}
+
+void TranslationDialog::buildTopBar(QBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(roleLabel(u"翻译"_s, u"title"_s, this));
+    row->addStretch(1);
+
+    m_providerButton = new QToolButton(this);
+    m_providerButton->setObjectName(u"provider"_s);
+    m_providerButton->setToolTip(u"翻译来源"_s);
+    m_providerButton->setPopupMode(QToolButton::InstantPopup);
+    m_providerButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_providerButton->setCursor(Qt::PointingHandCursor);
+    m_providerButton->setProperty("variant", u"pill"_s);
+    auto* menu = new QMenu(m_providerButton);
+    const QList<std::pair<QString, QString>> entries{
+        {kOfficial, u"账号翻译"_s}, {kOwn, u"自定义大模型"_s}, {kBaidu, u"百度翻译"_s}};
+    for (const auto& [provider, label] : entries) {
+        QAction* action = menu->addAction(label);
+        action->setData(provider);
+        connect(action, &QAction::triggered, this, [this, id = provider] { chooseProvider(id); });
+    }
+    m_providerButton->setMenu(menu);
+    row->addWidget(m_providerButton);
+
+    m_settingsButton = new QToolButton(this);
+    m_settingsButton->setObjectName(u"settings"_s);
+    m_settingsButton->setText(u"设置"_s);
+    m_settingsButton->setCursor(Qt::PointingHandCursor);
+    m_settingsButton->setProperty("variant", u"pill"_s);
+    connect(m_settingsButton, &QToolButton::clicked, this,
+            [this] { startDetached(openSettings(), {}, "translation settings"); });
+    row->addWidget(m_settingsButton);
+    column->addLayout(row);
+}
+
+void TranslationDialog::buildLanguages(QBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    const auto addList = [&](const QString& label, const QString& name) {
+        auto* cell = new QVBoxLayout;
+        cell->setSpacing(6);
+        cell->addWidget(roleLabel(label, u"muted"_s, this));
+        auto* list = new GlassComboBox(this);
+        list->setObjectName(name);
+        list->setCursor(Qt::PointingHandCursor);
+        cell->addWidget(list);
+        row->addLayout(cell, 1);
+        return list;
+    };
+    m_sourceList = addList(u"原文语言"_s, u"sourceLanguage"_s);
+    m_targetList = addList(u"译文语言"_s, u"targetLanguage"_s);
+    connect(m_sourceList, &QComboBox::activated, this,
+            [this](int index) { chooseSource(m_sourceList->itemData(index).toString()); });
+    connect(m_targetList, &QComboBox::activated, this,
+            [this](int index) { chooseTarget(m_targetList->itemData(index).toString()); });
+    column->addLayout(row);
+}
+
+void TranslationDialog::buildPanes(QBoxLayout* column) {
+    m_panes = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_panes->setSpacing(14);
+
+    GlassPanel* input = pane(this);
+    input->setObjectName(u"inputPane"_s);
+    auto* inputHead = new QHBoxLayout;
+    inputHead->setSpacing(8);
+    inputHead->addWidget(roleLabel(u"原文 · 可直接修改"_s, u"heading"_s, input));
+    m_editedTag = roleLabel(u"待重新翻译"_s, u"tag"_s, input);
+    m_editedTag->setObjectName(u"editedTag"_s);
+    inputHead->addWidget(m_editedTag);
+    inputHead->addStretch(1);
+    input->layout()->addItem(inputHead);
+    m_image = new QLabel(input);
+    m_image->setObjectName(u"imagePreview"_s);
+    m_image->setFixedHeight(96);
+    m_image->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (m_clip.kind == u"image"_s && m_clip.image && !m_clip.image->isEmpty()) {
+        QPixmap picture;
+        if (picture.loadFromData(*m_clip.image)) {
+            m_image->setPixmap(
+                picture.scaledToHeight(96 * devicePixelRatioF(), Qt::SmoothTransformation));
+        }
+    }
+    input->layout()->addWidget(m_image);
+    m_input = new QPlainTextEdit(input);
+    m_input->setObjectName(u"input"_s);
+    m_input->setProperty("variant", u"field"_s);
+    m_input->setPlaceholderText(u"在这里修改原文，然后点击重新翻译"_s);
+    m_input->installEventFilter(this);
+    connect(m_input, &QPlainTextEdit::textChanged, this, &TranslationDialog::inputEdited);
+    input->layout()->addWidget(m_input);
+    m_panes->addWidget(input, 1);
+
+    GlassPanel* output = pane(this);
+    output->setObjectName(u"resultPane"_s);
+    auto* outputHead = new QHBoxLayout;
+    outputHead->setSpacing(8);
+    outputHead->addWidget(roleLabel(u"译文"_s, u"heading"_s, output));
+    m_previousTag = roleLabel(u"上次结果"_s, u"tag"_s, output);
+    m_previousTag->setObjectName(u"previousTag"_s);
+    outputHead->addWidget(m_previousTag);
+    outputHead->addStretch(1);
+    output->layout()->addItem(outputHead);
+    m_progress = new QProgressBar(output);
+    m_progress->setObjectName(u"progress"_s);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    output->layout()->addWidget(m_progress);
+    m_output = new QTextBrowser(output);
+    m_output->setObjectName(u"output"_s);
+    m_output->setProperty("variant", u"field"_s);
+    m_output->setOpenLinks(false);
+    m_output->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    output->layout()->addWidget(m_output);
+    m_panes->addWidget(output, 1);
+
+    column->addLayout(m_panes, 1);
+    m_notes = roleLabel(QString(), u"muted"_s, this);
+    m_notes->setObjectName(u"notes"_s);
+    m_notes->setWordWrap(true);
+    column->addWidget(m_notes);
+}
+
+void TranslationDialog::buildBottomBar(QBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto* hint = roleLabel(u"修改左侧原文后，可按 Ctrl/⌘ + Enter 重新翻译"_s, u"faint"_s, this);
+    hint->setWordWrap(true);
+    row->addWidget(hint, 1);
+    auto* close = new QPushButton(u"关闭"_s, this);
+    close->setObjectName(u"close"_s);
+    connect(close, &QPushButton::clicked, this, &TranslationDialog::closeRequested);
+    row->addWidget(close);
+    m_copy = new QPushButton(u"复制译文"_s, this);
+    m_copy->setObjectName(u"copy"_s);
+    connect(m_copy, &QPushButton::clicked, this, &TranslationDialog::copyResult);
+    row->addWidget(m_copy);
+    m_translate = new QPushButton(this);
+    m_translate->setObjectName(u"translate"_s);
+    m_translate->setProperty("variant", u"primary"_s);
+    connect(m_translate, &QPushButton::clicked, this, &TranslationDialog::translate);
+    row->addWidget(m_translate);
+    for (auto* button : {close, m_copy, m_translate}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumHeight(36);
+    }
+    column->addLayout(row);
+}
+
+void TranslationDialog::fillLanguageLists() {
+    m_filling = true;
+    const auto fill = [this](QComboBox* list, bool sources, const QString& current) {
+        list->clear();
+        for (const TranslationLanguage& language : translationLanguages()) {
+            if ((!sources && language.code == u"auto"_s) || !offered(m_provider, language.code)) {
+                continue;
+            }
+            list->addItem(language.name, language.code);
+        }
+        list->setCurrentIndex(qMax(0, list->findData(current)));
+    };
+    fill(m_sourceList, true, m_source);
+    fill(m_targetList, false, m_target);
+    m_filling = false;
+}
+
+void TranslationDialog::render() {
+    m_providerButton->setText(providerLabel(m_provider) + u"  ▾"_s);
+    m_settingsButton->setToolTip(m_provider == kBaidu ? u"百度翻译设置"_s : u"API 设置"_s);
+    fillLanguageLists();
+    m_editedTag->setVisible(m_edited);
+    m_previousTag->setVisible(m_edited && m_result.has_value());
+    m_image->setVisible(!m_image->pixmap().isNull() && height() >= kImagePreviewHeight);
+
+    m_progress->setVisible(m_busy);
+    const QString tone = m_message.isEmpty() || m_busy ? QString() : u"error"_s;
+    if (m_output->property("tone").toString() != tone) {
+        m_output->setProperty("tone", tone);
+        m_output->style()->unpolish(m_output);
+        m_output->style()->polish(m_output);
+    }
+    if (m_busy) {
+        m_output->clear();
+    } else if (!m_message.isEmpty()) {
+        m_output->setPlainText(m_message);
+    } else if (m_result) {
+        m_output->setPlainText(m_result->translation);
+    } else {
+        m_output->setPlainText(kPreparing);
+    }
+
+    QStringList notes;
+    if (m_result && m_result->truncated) {
+        notes << u"输出达到 Token 上限，译文可能不完整；可调高上限后重译。"_s;
+    }
+    if (m_result && m_result->totalTokens) {
+        notes << u"本次使用 %1 Token"_s.arg(*m_result->totalTokens);
+    }
+    m_notes->setText(notes.join(u"  ·  "_s));
+    m_notes->setVisible(!notes.isEmpty());
+
+    m_copy->setEnabled(m_result.has_value());
+    m_translate->setText(m_result ? u"重新翻译"_s : u"翻译"_s);
+    m_translate->setEnabled(!m_busy && !(m_provider == kOwn && !m_chatConfig) &&
+                            !(m_provider == kBaidu && !m_baiduConfig));
+    Q_EMIT stateChanged();
+}
+
+void TranslationDialog::updateLayout() {
+    m_panes->setDirection(width() >= kSideBySideWidth ? QBoxLayout::LeftToRight
+                                                      : QBoxLayout::TopToBottom);
+    m_image->setVisible(!m_image->pixmap().isNull() && height() >= kImagePreviewHeight);
+}
+
+void TranslationDialog::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateLayout();
+}
+
+bool TranslationDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_input && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            translate();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Q_EMIT closeRequested();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TranslationDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        translate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TranslationDialog::start() {
+    startDetached(prepare(), {}, "preparing the translation");
+}
+
+Task<> TranslationDialog::prepare() {
+    QPointer<TranslationDialog> self(this);
+    if (m_clip.kind == u"image"_s && m_input->toPlainText().trimmed().isEmpty() &&
+        m_services.channel && m_clip.image && !m_clip.image->isEmpty()) {
+        try {
+            auto recognising =
+                m_services.channel->invoke(channel::method::kOcrImage, *m_clip.image);
+            const QVariant answer = co_await recognising;
+            const QString text = answer.toString().trimmed();
+            if (self && !text.isEmpty()) {
+                m_settingInput = true;
+                m_input->setPlainText(text);
+                m_settingInput = false;
+                m_target = suggestedTranslationTarget(textClip(m_clip, text));
+                render();
+            }
+        } catch (...) {
+            // Without recognition the image itself is translated.
+        }
+        if (!self) {
+            co_return;
+        }
+    }
+    auto loading = load();
+    co_await loading;
+}
+
+Task<> TranslationDialog::load() {
+    QPointer<TranslationDialog> self(this);
+    const QString provider = m_provider;
+    bool loaded = false;
+    try {
+        if (provider == kBaidu) {
+            auto reading = m_services.baiduSettings.load();
+            BaiduTranslationConfig config = co_await reading;
+            if (!self) {
+                co_return;
+            }
+            // Nothing stored reads as an empty configuration: there is none yet.
+            if (config.appId.isEmpty() && config.secretKey.isEmpty()) {
+                m_baiduConfig.reset();
+            } else {
+                m_baiduConfig = std::move(config);
+            }
+        } else {
+            auto reading = m_services.chatSettings.load();
+            TranslationConfig config = co_await reading;
+            if (!self) {
+                co_return;
+            }
+            m_chatConfig = std::move(config);
+        }
+        loaded = true;
+    } catch (...) {
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!loaded && provider == kOfficial) {
+        // The account does not need the chat configuration.
+        m_chatConfig = TranslationConfig::defaults();
+        loaded = true;
+    }
+    if (!loaded) {
+        m_message = kLoadFailed;
+        render();
+        co_return;
+    }
+    translate();
+}
+
+void TranslationDialog::cancelRunning() {
+    if (m_chatClient) {
+        m_chatClient->close();
+    }
+    if (m_baiduClient) {
+        m_baiduClient->close();
+    }
+    if (m_services.cancelAccount) {
+        m_services.cancelAccount();
+    }
+}
+
+void TranslationDialog::translate() {
+    const int generation = ++m_generation;
+    cancelRunning();
+    m_chatClient.reset();
+    m_baiduClient.reset();
+    if (m_provider == kOwn) {
+        m_chatClient = std::make_unique<TranslationClient>();
+    } else if (m_provider == kBaidu) {
+        m_baiduClient = std::make_unique<BaiduTranslationClient>(m_services.baiduEndpoint);
+    }
+    m_busy = true;
+    m_message.clear();
+    m_result.reset();
+    render();
+    startDetached(run(generation), {}, "translating");
+}
+
+Task<> TranslationDialog::run(int generation) {
+    QPointer<TranslationDialog> self(this);
+    const auto current = [&] { return self && m_generation == generation; };
+    try {
+        auto inputting = translationInput(generation);
+        Clip input = co_await inputting;
+        auto translating = translateWith(std::move(input), generation);
+        TranslationResult result = co_await translating;
+        if (!self) {
+            co_return;
+        }
+        m_requestKey.clear();
+        if (current()) {
+            m_result = std::move(result);
+            m_edited = false;
+        }
+    } catch (const FormatError& error) {
+        if (current()) {
+            m_message = error.message();
+            if (!m_message.contains(u"超时"_s) && !m_message.contains(u"无法连接"_s)) {
+                m_requestKey.clear();
+            }
+        }
+    } catch (...) {
+        if (current()) {
+            m_message = kUnfinished;
+        }
+    }
+    if (current()) {
+        m_busy = false;
+        render();
+    }
+}
+
+Task<Clip> TranslationDialog::translationInput(int generation) {
+    Q_UNUSED(generation);
+    const QString text = m_input->toPlainText();
+    if (!text.trimmed().isEmpty()) {
+        co_return textClip(m_clip, text);
+    }
+    if (m_clip.kind == u"image"_s) {
+        co_return m_clip;
+    }
+    throw FormatError(kNoInput);
+}
+
+Task<TranslationResult> TranslationDialog::translateWith(Clip input, int generation) {
+    QPointer<TranslationDialog> self(this);
+    const QString source = m_source;
+    QString target = m_target;
+    if (m_provider == kOfficial) {
+        if (!m_services.accountTranslate) {
+            throw FormatError(kAccountNotConfigured);
+        }
+        if (m_requestKey.isEmpty()) {
+            m_requestKey = m_services.newTaskKey ? m_services.newTaskKey()
+                                                 : QUuid::createUuid().toString(QUuid::Id128);
+        }
+        auto translating =
+            m_services.accountTranslate(std::move(input), source, target, m_requestKey);
+        co_return co_await translating;
+    }
+    if (m_provider == kBaidu) {
+        if (!m_baiduConfig) {
+            throw FormatError(kNoBaiduConfig);
+        }
+        const BaiduTranslationConfig config = *m_baiduConfig;
+        if (input.kind == u"image"_s) {
+            if (!input.image || input.image->isEmpty()) {
+                throw FormatError(kNoImageData);
+            }
+            if (!m_services.channel) {
+                throw FormatError(kNoRecognition);
+            }
+            QString text;
+            try {
+                auto recognising =
+                    m_services.channel->invoke(channel::method::kOcrImage, *input.image);
+                const QVariant answer = co_await recognising;
+                text = answer.toString().trimmed();
+            } catch (const ChannelNotImplemented&) {
+                throw FormatError(kNoRecognition);
+            }
+            if (text.isEmpty()) {
+                throw FormatError(kNoTextFound);
+            }
+            input = textClip(input, text);
+            if (self && m_generation == generation) {
+                if (m_input->toPlainText().trimmed().isEmpty()) {
+                    m_settingInput = true;
+                    m_input->setPlainText(text);
+                    m_settingInput = false;
+                }
+                if (m_source == u"auto"_s) {
+                    m_target = suggestedTranslationTarget(input);
+                    target = m_target;
+                    render();
+                }
+            }
+        }
+        if (!self || !m_baiduClient) {
+            throw FormatError(u"翻译请求已取消"_s);
+        }
+        BaiduTranslationClient* client = m_baiduClient.get();
+        auto translating = client->translate(config, std::move(input), source, target);
+        co_return co_await translating;
+    }
+    if (!m_chatConfig) {
+        throw FormatError(kNoChatConfig);
+    }
+    TranslationClient* client = m_chatClient.get();
+    auto translating = client->translate(*m_chatConfig, std::move(input), source, target);
+    co_return co_await translating;
+}
+
+void TranslationDialog::chooseSource(const QString& code) {
+    if (m_filling || !isTranslationSource(code)) {
+        return;
+    }
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_source = code;
+    m_busy = false;
+    m_result.reset();
+    m_message.clear();
+    translate();
+}
+
+void TranslationDialog::chooseTarget(const QString& code) {
+    if (m_filling || !isTranslationTarget(code)) {
+        return;
+    }
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_target = code;
+    m_targetChosen = true;
+    m_busy = false;
+    m_result.reset();
+    m_message.clear();
+    translate();
+}
+
+void TranslationDialog::inputEdited() {
+    if (m_settingInput) {
+        return;
+    }
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_busy = false;
+    m_edited = true;
+    m_message.clear();
+    const QString text = m_input->toPlainText();
+    if (m_source == u"auto"_s && !m_targetChosen && !text.trimmed().isEmpty()) {
+        const QString suggested = suggestedTranslationTarget(textClip(m_clip, text));
+        if (offered(m_provider, suggested)) {
+            m_target = suggested;
+        }
+    }
+    render();
+}
+
+void TranslationDialog::chooseProvider(const QString& provider) {
+    if (provider != kOfficial && provider != kOwn && provider != kBaidu) {
+        return;
+    }
+    switchProvider(provider, true);
+}
+
+void TranslationDialog::switchProvider(const QString& provider, bool loadAfter) {
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_busy = false;
+    m_result.reset();
+    m_message.clear();
+    m_provider = provider;
+    if (provider == kBaidu) {
+        m_source = u"auto"_s;
+        const QString text = m_input->toPlainText();
+        m_target =
+            suggestedTranslationTarget(text.trimmed().isEmpty() ? m_clip : textClip(m_clip, text));
+    } else if (!offered(provider, m_target)) {
+        m_target = suggestedTranslationTarget(m_clip);
+    }
+    render();
+    auto saveAndLoad = [](QPointer<TranslationDialog> self, QString chosen,
+                          bool thenLoad) -> Task<> {
+        if (self && self->m_services.extensions) {
+            try {
+                auto saving = self->m_services.extensions->setTranslationSource(chosen);
+                co_await saving;
+            } catch (...) {
+                if (self) {
+                    self->m_snack->showMessage(kSourceNotSaved);
+                }
+            }
+        }
+        if (self && thenLoad) {
+            auto loading = self->load();
+            co_await loading;
+        }
+    };
+    startDetached(saveAndLoad(this, provider, loadAfter), {}, "choosing the provider");
+}
+
+Task<> TranslationDialog::openSettings() {
+    QPointer<TranslationDialog> self(this);
+    const bool baidu = m_provider == kBaidu;
+    std::optional<bool> saved;
+    if (baidu) {
+        auto opening = openBaiduTranslationSettings(this, m_services.baiduSettings);
+        saved = co_await opening;
+    } else {
+        auto opening = openTranslationSettings(this, m_services.chatSettings);
+        saved = co_await opening;
+    }
+    if (!self || !saved || !*saved) {
+        co_return;
+    }
+    ++m_generation;
+    cancelRunning();
+    m_busy = false;
+    m_result.reset();
+    if (baidu) {
+        render();
+        auto loading = load();
+        co_await loading;
+    } else {
+        switchProvider(kOwn, true);
+    }
+}
+
+void TranslationDialog::copyResult() {
+    if (!m_result) {
+        return;
+    }
+    QApplication::clipboard()->setText(m_result->translation);
+    m_snack->showMessage(kCopied, kCopiedMillis);
+}
+
+} // namespace lumo

@@ -1,0 +1,286 @@
+// The translation dialog against loopback fakes of the chat-completion and Baidu services, with an
+// in-memory secure store, a real clip database for the extension settings, and a fake desktop
+// channel for text recognition.
+
+#include "app/extensions/extension_controller.h"
+#include "app/translation/translation_config.h"
+#include "app/translation/ui/translation_dialog.h"
+#include "tests/support/fake_channel.h"
+#include "tests/support/fake_http_service.h"
+#include "tests/support/memory_secure_store.h"
+#include "tests/support/store_fixture.h"
+#include "tests/support/test_images.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace Qt::StringLiterals;
+using lumo::Clip;
+using lumo::TranslationDialog;
+using lumo::test::FakeHttpService;
+using lumo::test::ScriptedAnswer;
+
+namespace {
+
+const QString kChatKey = u"lumoC.translation.config.v1"_s;
+const QString kBaiduKey = u"lumoC.baidu.translation.v1"_s;
+
+QByteArray chatAnswer(const QString& text) {
+    return u"{\"choices\":[{\"message\":{\"content\":\"%1\"},\"finish_reason\":\"stop\"}],"
+           "\"usage\":{\"total_tokens\":42}}"_s.arg(text)
+               .toUtf8();
+}
+
+Clip textClip(const QString& text) {
+    Clip clip;
+    clip.id = u"c1"_s;
+    clip.kind = u"text"_s;
+    clip.text = text;
+    clip.updatedAt = 1;
+    return clip;
+}
+
+// Everything one dialog needs: the fakes, the settings, the extension settings in a real database.
+struct DialogFixture {
+    FakeHttpService chat;
+    FakeHttpService baidu;
+    std::shared_ptr<lumo::test::MemorySecureStore> secrets =
+        std::make_shared<lumo::test::MemorySecureStore>();
+    lumo::test::StoreFixture storeFixture;
+    std::unique_ptr<lumo::ClipStore> store = storeFixture.open();
+    lumo::ExtensionController extensions{*store};
+    lumo::test::FakeChannel channel;
+    std::unique_ptr<TranslationDialog> dialog;
+
+    explicit DialogFixture(const QString& provider = u"own"_s) {
+        lumo::TranslationConfig config = lumo::TranslationConfig::defaults();
+        config.endpoint = chat.url(u"/v1/chat/completions"_s).toString();
+        config.model = u"test-model"_s;
+        config.token = u"sk-test"_s;
+        secrets->values.insert(kChatKey, QString::fromUtf8(config.encode()));
+        lumo::waitFor(extensions.initialize());
+        lumo::waitFor(extensions.setTranslationSource(provider));
+    }
+
+    void setBaiduConfigured() {
+        secrets->values.insert(kBaiduKey,
+                               u"{\"appId\":\"20240101000000001\",\"secretKey\":\"abcdefgh12\"}"_s);
+    }
+
+    TranslationDialog& open(Clip clip) {
+        lumo::TranslationServices services{lumo::TranslationSettings(secrets),
+                                           lumo::BaiduTranslationSettings(secrets),
+                                           baidu.url(),
+                                           &extensions,
+                                           &channel,
+                                           {},
+                                           {},
+                                           {}};
+        dialog = std::make_unique<TranslationDialog>(std::move(clip), std::move(services));
+        dialog->resize(960, 620);
+        dialog->show();
+        dialog->start();
+        return *dialog;
+    }
+
+    QString output() const { return dialog->findChild<QTextBrowser*>(u"output"_s)->toPlainText(); }
+    QPlainTextEdit* input() const { return dialog->findChild<QPlainTextEdit*>(u"input"_s); }
+};
+
+bool idle(const TranslationDialog& dialog) {
+    return !dialog.busy() && (dialog.result() || !dialog.message().isEmpty());
+}
+
+} // namespace
+
+class TestTranslationDialog : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void opensAndTranslatesAtOnce_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("Chinese text") << u"你好，世界"_s << u"en"_s;
+        QTest::newRow("other text") << u"good morning"_s << u"zh-CN"_s;
+    }
+    void opensAndTranslatesAtOnce() {
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        DialogFixture fixture;
+        fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"译文"_s)));
+        TranslationDialog& dialog = fixture.open(textClip(text));
+        QCOMPARE(dialog.source(), u"auto"_s);
+        QCOMPARE(dialog.target(), target);
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.message(), QString());
+        QCOMPARE(dialog.result()->translation, u"译文"_s);
+        QCOMPARE(fixture.output(), u"译文"_s);
+        QCOMPARE(fixture.chat.requests().size(), 1);
+        QVERIFY(fixture.chat.requests()[0].body.contains(text.toUtf8()));
+        QVERIFY(dialog.findChild<QLabel*>(u"notes"_s)->text().contains(u"本次使用 42 Token"_s));
+        auto* main = dialog.findChild<QPushButton*>(u"translate"_s);
+        QCOMPARE(main->text(), u"重新翻译"_s);
+
+        // Copy puts the translation on the clipboard.
+        QTest::mouseClick(dialog.findChild<QPushButton*>(u"copy"_s), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), u"译文"_s);
+    }
+
+    void chosenTargetSurvivesEdits() {
+        DialogFixture fixture;
+        fixture.chat.setResponder(
+            [](const auto&) { return ScriptedAnswer::json(200, chatAnswer(u"x"_s)); });
+        TranslationDialog& dialog = fixture.open(textClip(u"good morning"_s));
+        QTRY_VERIFY(idle(dialog));
+        // Without a choice the target follows the text.
+        fixture.input()->setPlainText(u"早上好"_s);
+        QCOMPARE(dialog.target(), u"en"_s);
+        dialog.chooseTarget(u"ja"_s);
+        QTRY_VERIFY(idle(dialog));
+        fixture.input()->setPlainText(u"good evening"_s);
+        QCOMPARE(dialog.target(), u"ja"_s);
+        QVERIFY(fixture.chat.requests().last().body.contains("good") == false);
+    }
+
+    void editingCancelsAndSendsNothing() {
+        DialogFixture fixture;
+        ScriptedAnswer slow = ScriptedAnswer::json(200, chatAnswer(u"迟到的译文"_s));
+        slow.delayMs = 400;
+        fixture.chat.enqueue(slow);
+        TranslationDialog& dialog = fixture.open(textClip(u"first text"_s));
+        QTRY_VERIFY(dialog.busy());
+        QTRY_COMPARE(fixture.chat.requests().size(), 1);
+        fixture.input()->setPlainText(u"second text"_s);
+        QVERIFY(!dialog.busy());
+        QVERIFY(dialog.edited());
+        QTest::qWait(700);
+        // The cancelled request's answer changes nothing, and nothing new was sent.
+        QVERIFY(!dialog.result());
+        QCOMPARE(dialog.message(), QString());
+        QCOMPARE(fixture.chat.requests().size(), 1);
+        QVERIFY(dialog.findChild<QLabel*>(u"editedTag"_s)->isVisible());
+
+        // Asking translates the edited text; a result ends the edited state.
+        fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"第二"_s)));
+        QTest::keyClick(fixture.input(), Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.result()->translation, u"第二"_s);
+        QVERIFY(!dialog.edited());
+        QVERIFY(fixture.chat.requests().last().body.contains("second text"));
+    }
+
+    void editAfterResultKeepsItAsPrevious() {
+        DialogFixture fixture;
+        fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"一"_s)));
+        TranslationDialog& dialog = fixture.open(textClip(u"one"_s));
+        QTRY_VERIFY(idle(dialog));
+        fixture.input()->setPlainText(u"one more"_s);
+        QVERIFY(dialog.result());
+        QCOMPARE(fixture.output(), u"一"_s);
+        QVERIFY(dialog.findChild<QLabel*>(u"previousTag"_s)->isVisible());
+    }
+
+    void switchingToBaiduResetsLanguages() {
+        DialogFixture fixture;
+        fixture.setBaiduConfigured();
+        fixture.chat.setResponder(
+            [](const auto&) { return ScriptedAnswer::json(200, chatAnswer(u"x"_s)); });
+        fixture.baidu.enqueue(
+            ScriptedAnswer::json(200, "{\"trans_result\":[{\"src\":\"good\",\"dst\":\"好\"}]}"));
+        TranslationDialog& dialog = fixture.open(textClip(u"good"_s));
+        QTRY_VERIFY(idle(dialog));
+        dialog.chooseSource(u"en"_s);
+        dialog.chooseTarget(u"ja"_s);
+        QTRY_VERIFY(idle(dialog));
+        dialog.chooseProvider(u"baidu"_s);
+        QCOMPARE(dialog.provider(), u"baidu"_s);
+        QCOMPARE(dialog.source(), u"auto"_s);
+        QCOMPARE(dialog.target(), u"zh-CN"_s);
+        auto* targets = dialog.findChild<QComboBox*>(u"targetLanguage"_s);
+        QCOMPARE(targets->count(), 2);
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.result()->translation, u"好"_s);
+        QCOMPARE(fixture.baidu.requests().size(), 1);
+        // The choice became the default provider.
+        lumo::ExtensionController reread(*fixture.store);
+        lumo::waitFor(reread.initialize());
+        QCOMPARE(reread.translationSource(), u"baidu"_s);
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("baidu without configuration")
+            << u"baidu"_s << u"hello"_s << u"请先配置百度翻译"_s;
+        QTest::newRow("account not set up")
+            << u"official"_s << u"hello"_s
+            << u"账号翻译服务尚未配置，可切换百度翻译或自定义大模型"_s;
+        QTest::newRow("empty text") << u"own"_s << u"   "_s << u"请输入要翻译的原文"_s;
+        QTest::newRow("server error")
+            << u"own"_s << u"hello"_s << u"接口请求失败（HTTP 500），请检查地址、模型和服务状态"_s;
+    }
+    void failures() {
+        QFETCH(QString, provider);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        DialogFixture fixture(provider);
+        fixture.chat.enqueue(ScriptedAnswer::json(500, "{}"));
+        TranslationDialog& dialog = fixture.open(textClip(text));
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.message(), message);
+        QCOMPARE(fixture.output(), message);
+        // The text and the languages survive.
+        QCOMPARE(fixture.input()->toPlainText(), text);
+        QCOMPARE(dialog.source(), u"auto"_s);
+    }
+
+    void baiduRecognisesTheImage() {
+        DialogFixture fixture(u"baidu"_s);
+        fixture.setBaiduConfigured();
+        fixture.channel.setReply(u"ocrImage"_s, lumo::ChannelReply::success(u"hello there"_s));
+        fixture.baidu.enqueue(
+            ScriptedAnswer::json(200, "{\"trans_result\":[{\"src\":\"hello\",\"dst\":\"你好\"}]}"));
+        Clip image;
+        image.id = u"img"_s;
+        image.kind = u"image"_s;
+        image.text = u"图片"_s;
+        image.image = lumo::test::solidPng(40, 30, Qt::red);
+        TranslationDialog& dialog = fixture.open(image);
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.message(), QString());
+        QCOMPARE(fixture.input()->toPlainText(), u"hello there"_s);
+        QCOMPARE(dialog.target(), u"zh-CN"_s);
+        QCOMPARE(dialog.result()->translation, u"你好"_s);
+        QVERIFY(fixture.baidu.requests().value(0).body.contains("hello"));
+    }
+
+    void escapeAsksToClose() {
+        DialogFixture fixture;
+        fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"x"_s)));
+        TranslationDialog& dialog = fixture.open(textClip(u"x"_s));
+        QSignalSpy closing(&dialog, &TranslationDialog::closeRequested);
+        QTest::keyClick(fixture.input(), Qt::Key_Escape);
+        QCOMPARE(closing.size(), 1);
+    }
+
+    void layoutFollowsTheWidth() {
+        DialogFixture fixture;
+        fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"x"_s)));
+        TranslationDialog& dialog = fixture.open(textClip(u"x"_s));
+        auto* input = dialog.findChild<QWidget*>(u"inputPane"_s);
+        auto* result = dialog.findChild<QWidget*>(u"resultPane"_s);
+        QTRY_VERIFY(result->geometry().left() > input->geometry().right());
+        dialog.resize(560, 620);
+        QTRY_VERIFY(result->geometry().top() > input->geometry().bottom());
+    }
+};
+
+QTEST_MAIN(TestTranslationDialog)
+#include "test_translation_dialog.moc"

@@ -1,0 +1,125 @@
+// The translation window as a user meets it: the real executable started by
+// openTranslationForContent, against a loopback chat-completion fake, with the chat settings in the
+// real keyring of the test desktop.
+
+#include "app/secure_store/secure_store.h"
+#include "app/store/clip_store.h"
+#include "app/translation/translation_config.h"
+#include "app/translation/translation_request.h"
+#include "tests/quickbar/quick_bar_test_support.h"
+#include "tests/support/fake_http_service.h"
+#include "tests/support/store_fixture.h"
+#include "tests/support/test_paths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using lumo::test::FakeHttpService;
+using lumo::test::ScriptedAnswer;
+
+namespace {
+
+// The child's process: the one whose visible window has the title.
+qint64 processOfWindow(qulonglong window) {
+    return lumo::test::xdotool({u"getwindowpid"_s, QString::number(window)}).toLongLong();
+}
+
+} // namespace
+
+class TestTranslationWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_systemTemp;
+    FakeHttpService m_chat;
+
+private Q_SLOTS:
+    void initTestCase() {
+        m_systemTemp = QDir::tempPath();
+        lumo::TranslationConfig config = lumo::TranslationConfig::defaults();
+        config.endpoint = m_chat.url(u"/v1/chat/completions"_s).toString();
+        config.model = u"test-model"_s;
+        config.token = u"sk-window-test"_s;
+        lumo::KeychainStore keyring;
+        lumo::waitFor(
+            keyring.write(u"lumoC.translation.config.v1"_s, QString::fromUtf8(config.encode())));
+    }
+    void cleanupTestCase() {
+        lumo::KeychainStore keyring;
+        lumo::waitFor(keyring.remove(u"lumoC.translation.config.v1"_s));
+    }
+    void init() {
+        m_tmp =
+            std::make_unique<QTemporaryDir>(m_systemTemp + u"/lumo-translation-window-XXXXXX"_s);
+        qputenv("TMPDIR", m_tmp->path().toUtf8());
+    }
+    void cleanup() {
+        qputenv("TMPDIR", m_systemTemp.toUtf8());
+        m_tmp.reset();
+    }
+
+    void opensTranslatesAndCloses_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("recognised");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a card") << u"app.lumo.clipboard"_s << false << u"Lumo · 翻译"_s;
+        QTest::newRow("a screenshot") << u"app.lumo.screenshot"_s << true << u"Lumo · 截图翻译"_s;
+    }
+    void opensTranslatesAndCloses() {
+        QFETCH(QString, source);
+        QFETCH(bool, recognised);
+        QFETCH(QString, title);
+        lumo::test::StoreFixture fixture;
+        auto store = fixture.open();
+        const QString id = lumo::waitFor(store->save(std::nullopt, u"stored words"_s));
+        lumo::waitFor(store->setSetting(u"translationSource"_s, u"own"_s));
+        const int before = m_chat.requests().size();
+        m_chat.enqueue(ScriptedAnswer::json(
+            200, R"({"choices":[{"message":{"content":"译好的文字"},"finish_reason":"stop"}]})"));
+
+        lumo::openTranslationForContent(id, source, *store,
+                                        recognised ? std::optional<QString>(u"recognised words"_s)
+                                                   : std::nullopt,
+                                        lumo::test::lumoExecutable());
+        qulonglong window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(title)) != 0, 15000);
+        // The fake heard the clip's text (or the recognised one) at once.
+        QTRY_COMPARE_WITH_TIMEOUT(m_chat.requests().size(), before + 1, 10000);
+        QVERIFY(m_chat.requests().last().body.contains(recognised ? "recognised words"
+                                                                  : "stored words"));
+        QCOMPARE(lumo::test::windowGeometry(window).size(), QSize(960, 620));
+        // The request is consumed: no request directory is left in the temporary directory.
+        QCOMPARE(QDir(m_tmp->path()).entryList({u"lumo-translation-*"_s}, QDir::AllEntries),
+                 QStringList());
+
+        const qint64 pid = processOfWindow(window);
+        QVERIFY(pid > 0);
+        lumo::test::xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window)});
+        lumo::test::xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(u"/proc/%1"_s.arg(pid)).exists(), 5000);
+        lumo::waitFor(store->close());
+    }
+
+    void goneClipEndsOnTheFailureScreen() {
+        lumo::test::StoreFixture fixture;
+        auto store = fixture.open();
+        const QString path = lumo::writeTranslationRequest(
+            {store->path(), u"no-such-clip"_s, u"app.lumo.clipboard"_s, std::nullopt});
+        QProcess child;
+        child.start(lumo::test::lumoExecutable(), {u"--translation-window"_s, path});
+        QVERIFY(child.waitForStarted());
+        qulonglong window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowOf(child.processId())) != 0,
+                                 10000);
+        QTRY_VERIFY(!QFileInfo::exists(path));
+        child.kill();
+        child.waitForFinished();
+        lumo::waitFor(store->close());
+    }
+};
+
+QTEST_MAIN(TestTranslationWindow)
+#include "test_translation_window.moc"
