@@ -14,6 +14,8 @@
 #include "app/library/ui/library_page.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/settings/ui/cleanup_page.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
@@ -30,10 +32,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -260,6 +264,96 @@ bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& o
     return ok;
 }
 
+// The settings: every category of the general view and the four module views, wide and narrow,
+// and the cleanup page with its confirmation.
+bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString& out) {
+    bool ok = true;
+    lumo::waitFor(page.store().setSetting(
+        u"usage.counters.v1"_s,
+        u"{\"clipboard\":128,\"screenshot\":6,\"translation\":14,\"notepad\":9}"_s));
+    page.selectSection(u"settings"_s);
+    auto* settings = page.findChild<lumo::SettingsPage*>();
+    if (!settings || !QTest::qWaitFor([&] { return settings->loaded(); }, 5000)) {
+        std::fputs("the settings page did not open\n", stderr);
+        return false;
+    }
+    for (const QString& category :
+         {u"general"_s, u"startup"_s, u"storage"_s, u"updates"_s, u"privacy"_s}) {
+        settings->selectCategory(category);
+        ok = save(window, out + u"/settings-"_s + category + u".png"_s) && ok;
+    }
+    window->resize(640, 820);
+    settings->selectCategory(u"general"_s);
+    ok = save(window, out + u"/settings-general-narrow.png"_s) && ok;
+    settings->selectCategory(u"storage"_s);
+    ok = save(window, out + u"/settings-storage-narrow.png"_s) && ok;
+    window->resize(1100, 720);
+
+    // A finished action with its result dialog.
+    settings->selectCategory(u"general"_s);
+    QTest::qWait(100);
+    if (auto* button = settings->findChild<QPushButton*>(u"saveShortcuts"_s)) {
+        button->click();
+    }
+    ok = save(window, out + u"/settings-result.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    ok = save(window, out + u"/settings-result-text.png"_s) && ok;
+
+    for (const QString& module :
+         {u"clipboard"_s, u"translation"_s, u"screenshot"_s, u"notepad"_s}) {
+        page.configurePlugin(module);
+        // The previous view is deleted later: look for this module's.
+        QPointer<lumo::SettingsPage> view;
+        ok = QTest::qWaitFor(
+                 [&] {
+                     for (auto* candidate : page.findChildren<lumo::SettingsPage*>()) {
+                         if (candidate->module() == module) {
+                             view = candidate;
+                         }
+                     }
+                     return view && view->loaded();
+                 },
+                 5000) &&
+             ok;
+        if (!view) {
+            std::fprintf(stderr, "the %s settings did not open\n", qPrintable(module));
+            return false;
+        }
+        ok = save(window, out + u"/module-"_s + module + u".png"_s) && ok;
+        if (module == u"clipboard"_s) {
+            window->resize(640, 820);
+            ok = save(window, out + u"/module-clipboard-narrow.png"_s) && ok;
+            window->resize(1100, 720);
+            view->openCleanup();
+            auto* cleanup = view->cleanupPage();
+            ok = QTest::qWaitFor([&] { return cleanup && !cleanup->busy() && cleanup->preview(); },
+                                 5000) &&
+                 ok;
+            ok = save(window, out + u"/cleanup.png"_s) && ok;
+            if (auto* range = cleanup->findChild<QComboBox*>(u"cleanupRange"_s)) {
+                const int index = range->findData(0);
+                range->setCurrentIndex(index);
+                Q_EMIT range->activated(index);
+            }
+            ok =
+                QTest::qWaitFor([&] { return !cleanup->busy() && cleanup->preview(); }, 5000) && ok;
+            cleanup->clear();
+            ok = QTest::qWaitFor([] { return lumo::GlassDialog::active() != nullptr; }, 2000) && ok;
+            ok = save(window, out + u"/cleanup-confirm.png"_s) && ok;
+            if (auto* dialog = lumo::GlassDialog::active()) {
+                dialog->reject();
+            }
+            window->resize(640, 820);
+            ok = save(window, out + u"/cleanup-narrow.png"_s) && ok;
+            window->resize(1100, 720);
+            view->closeCleanup();
+        }
+    }
+    return ok;
+}
+
 // The translation window in the states a user meets, with the account's translation standing in
 // for a service: translating, a result with its token count, a cut-off result, a failure, and an
 // edited original over the previous result.
@@ -382,6 +476,7 @@ int main(int argc, char** argv) {
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
     ok = saveTranslationDialogs(&window, out) && ok;
+    ok = saveSettingsScreens(&window, page, out) && ok;
     ok = saveTranslationWindow(out, {960, 620}, QString()) && ok;
     ok = saveTranslationWindow(out, {560, 640}, u"-narrow"_s) && ok;
     ok = saveAccountPages(&window, page, out) && ok;

@@ -19,10 +19,13 @@
 #include "app/library/ui/section_placeholder.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/services/client_services.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_dialog.h"
+#include "app/theme/ui/glass_icons.h"
+#include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/snack_bar.h"
 #include "app/translation/translation_request.h"
 #include "app/translation/translation_settings.h"
@@ -31,8 +34,10 @@
 #include <QClipboard>
 #include <QCoroSignal>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -60,15 +65,6 @@ QString sectionTitle(const QString& section) {
         }
     }
     return {};
-}
-
-QString featureName(const QString& id) {
-    for (const auto& d : ExtensionController::definitions()) {
-        if (d.id == id) {
-            return d.name;
-        }
-    }
-    return id;
 }
 
 } // namespace
@@ -610,6 +606,19 @@ void LibraryPage::featuresChanged() {
     startDetached(syncExtensionShortcuts(), {}, "extension shortcuts");
 }
 
+SettingsPage::Inputs LibraryPage::settingsInputs(const QString& module) {
+    SettingsPage::Inputs inputs;
+    inputs.store = &m_store;
+    inputs.location = m_location;
+    inputs.desktop = &m_desktop;
+    inputs.extensions = m_extensions.get();
+    inputs.registry = m_registry.get();
+    inputs.module = module;
+    inputs.openNotepad = [this] { Q_EMIT notepadRequested(); };
+    inputs.pauseChanged = [this](bool paused) { setPaused(paused); };
+    return inputs;
+}
+
 QString LibraryPage::contentKey() const {
     QString key = m_section;
     if (m_section == u"clipboard"_s) {
@@ -668,15 +677,27 @@ QWidget* LibraryPage::buildSection() {
         return new AccountPage(*m_account, *m_services);
     }
     if (section == u"settings"_s) {
-        // The settings page takes this place when it lands.
-        return new SectionPlaceholder(sectionTitle(section));
+        return new SettingsPage(settingsInputs(QString()));
     }
     if (section == u"pluginSettings"_s) {
-        auto* page = new SectionPlaceholder(featureName(m_pluginInSettings) + u"设置"_s);
-        page->setBackButton(u"返回插件中心"_s);
-        connect(page, &SectionPlaceholder::backTriggered, this,
-                [this] { selectSection(u"plugins"_s); });
-        return page;
+        auto* holder = new QWidget;
+        holder->setObjectName(u"pluginSettings"_s);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 14, 0, 0);
+        column->setSpacing(0);
+        auto* back = new QPushButton(u"返回插件中心"_s, holder);
+        back->setObjectName(u"sectionBack"_s);
+        back->setProperty("variant", u"text"_s);
+        back->setIcon(GlassIcons::icon(u"back"_s, GlassTheme::seed(), 18));
+        back->setCursor(Qt::PointingHandCursor);
+        connect(back, &QPushButton::clicked, this, [this] { selectSection(u"plugins"_s); });
+        auto* backRow = new QHBoxLayout;
+        backRow->setContentsMargins(18, 0, 18, 0);
+        backRow->addWidget(back);
+        backRow->addStretch(1);
+        column->addLayout(backRow);
+        column->addWidget(new SettingsPage(settingsInputs(m_pluginInSettings)), 1);
+        return holder;
     }
     auto* overview = new LumoOverview(*m_extensions, m_account->signedIn());
     connect(overview, &LumoOverview::sectionSelected, this, &LibraryPage::selectSection);

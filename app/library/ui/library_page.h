@@ -2,6 +2,7 @@
 
 #include "app/core/async.h"
 #include "app/library/ui/clipboard_page.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip.h"
 
@@ -143,6 +144,7 @@ private:
     void redraw();
     QWidget* buildSection();
     QString contentKey() const;
+    SettingsPage::Inputs settingsInputs(const QString& module);
 
     ClipStore& m_store;
     StorageLocation m_location;

@@ -15,7 +15,7 @@ class GlassIcons {
 public:
     // Names: home, extension, clipboard, tune, person, layers, pause, play, tray, search, star,
     // starFilled, delete, copy, image, link, note, translate, pin, brokenImage, collect, bolt,
-    // back, block, notepad, visibility, visibilityOff.
+    // back, block, notepad, visibility, visibilityOff, expand, power, folder, info, shield.
     static QPixmap pixmap(const QString& name, const QColor& color, int size, qreal dpr);
     // An icon with the normal colour and a paler colour when disabled.
     static QIcon icon(const QString& name, const QColor& color, int size = 20);
