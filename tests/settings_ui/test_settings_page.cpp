@@ -411,7 +411,8 @@ private Q_SLOTS:
         auto dialogs = f.dialogs();
         dialogs.pickFolder = [&answered](QWidget*, QString,
                                          QString) -> lumo::Task<std::optional<QString>> {
-            co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+            auto waiting = QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_await waiting;
             answered = true;
             co_return std::nullopt;
         };
