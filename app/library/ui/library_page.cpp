@@ -58,15 +58,6 @@ const QString kHideFailed = u"无法隐藏窗口，请重试"_s;
 const QString kQuickBarFailed = u"底部快捷栏无法打开，请重试"_s;
 const QString kTranslateFailed = u"无法打开翻译，请检查记录或 API 设置"_s;
 
-QString sectionTitle(const QString& section) {
-    for (const auto& s : LumoShell::sections()) {
-        if (s.id == section) {
-            return s.label;
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop,
