@@ -1,5 +1,6 @@
 #include "app/translation/ui/translation_dialog.h"
 
+#include "app/account/account_api_exception.h"
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/theme/ui/glass_combo_box.h"
@@ -72,6 +73,19 @@ bool offered(const QString& provider, const QString& code) {
         return code != u"zh-TW"_s && code != u"vi"_s;
     }
     return true;
+}
+
+QString accountMessage(const AccountApiException& error) {
+    if (error.code() == u"PROVIDER_NOT_CONFIGURED"_s) {
+        return kAccountNotConfigured;
+    }
+    if (error.code() == u"QUOTA_EXHAUSTED"_s) {
+        return u"账号翻译额度已用完，可切换百度翻译或自定义大模型"_s;
+    }
+    if (error.code() == u"REQUEST_IN_PROGRESS"_s) {
+        return u"翻译仍在处理中，请稍后重试"_s;
+    }
+    return error.message();
 }
 
 Clip textClip(const Clip& from, const QString& text) {
@@ -491,6 +505,13 @@ Task<> TranslationDialog::run(int generation) {
         if (current()) {
             m_result = std::move(result);
             m_edited = false;
+        }
+    } catch (const AccountApiException& error) {
+        if (current()) {
+            m_message = accountMessage(error);
+            if (error.code() != u"REQUEST_IN_PROGRESS"_s) {
+                m_requestKey.clear();
+            }
         }
     } catch (const FormatError& error) {
         if (current()) {
