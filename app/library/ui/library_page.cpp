@@ -143,7 +143,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
     connect(this, &LibraryPage::translateRequested, this, [this](const Clip& clip) {
-        runDetached(translateClip(clip, false), kTranslateFailed, "translating a clip");
+        // A card's translation takes the main window out of the way.
+        runDetached(translateClip(clip, true), kTranslateFailed, "translating a clip");
     });
     connect(this, &LibraryPage::pinRequested, this, [this](const Clip& clip) {
         startDetached(
@@ -519,6 +520,9 @@ Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
         if (!loaded) {
             throw FormatError(u"记录已过期或被删除"_s);
         }
+        startDetached(
+            m_services->recordUsage(u"translation"_s), [](const std::exception&) {},
+            "counting a translation");
         openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
                                   std::nullopt, m_actions->executable());
     } catch (const std::exception& error) {
