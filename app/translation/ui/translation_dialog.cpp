@@ -494,9 +494,7 @@ Task<> TranslationDialog::run(int generation) {
     QPointer<TranslationDialog> self(this);
     const auto current = [&] { return self && m_generation == generation; };
     try {
-        auto inputting = translationInput(generation);
-        Clip input = co_await inputting;
-        auto translating = translateWith(std::move(input), generation);
+        auto translating = translateWith(translationInput(), generation);
         TranslationResult result = co_await translating;
         if (!self) {
             co_return;
@@ -531,14 +529,13 @@ Task<> TranslationDialog::run(int generation) {
     }
 }
 
-Task<Clip> TranslationDialog::translationInput(int generation) {
-    Q_UNUSED(generation);
+Clip TranslationDialog::translationInput() const {
     const QString text = m_input->toPlainText();
     if (!text.trimmed().isEmpty()) {
-        co_return textClip(m_clip, text);
+        return textClip(m_clip, text);
     }
     if (m_clip.kind == u"image"_s) {
-        co_return m_clip;
+        return m_clip;
     }
     throw FormatError(kNoInput);
 }
@@ -612,17 +609,19 @@ Task<TranslationResult> TranslationDialog::translateWith(Clip input, int generat
     co_return co_await translating;
 }
 
+void TranslationDialog::abandonRunning() {
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_busy = false;
+}
+
 void TranslationDialog::chooseSource(const QString& code) {
     if (m_filling || !isTranslationSource(code)) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
+    abandonRunning();
     m_source = code;
-    m_busy = false;
-    m_result.reset();
-    m_message.clear();
     translate();
 }
 
@@ -630,14 +629,9 @@ void TranslationDialog::chooseTarget(const QString& code) {
     if (m_filling || !isTranslationTarget(code)) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
+    abandonRunning();
     m_target = code;
     m_targetChosen = true;
-    m_busy = false;
-    m_result.reset();
-    m_message.clear();
     translate();
 }
 
@@ -645,10 +639,7 @@ void TranslationDialog::inputEdited() {
     if (m_settingInput) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
-    m_busy = false;
+    abandonRunning();
     m_edited = true;
     m_message.clear();
     const QString text = m_input->toPlainText();
@@ -669,10 +660,7 @@ void TranslationDialog::chooseProvider(const QString& provider) {
 }
 
 void TranslationDialog::switchProvider(const QString& provider, bool loadAfter) {
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
-    m_busy = false;
+    abandonRunning();
     m_result.reset();
     m_message.clear();
     m_provider = provider;
