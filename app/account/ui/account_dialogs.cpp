@@ -26,6 +26,7 @@ bool validNewPassword(const QString& password) {
 QLineEdit* passwordField(const QString& name, bool masked = true) {
     auto* field = new QLineEdit;
     field->setObjectName(name);
+    field->setProperty("variant", u"field"_s);
     if (masked) {
         field->setEchoMode(QLineEdit::Password);
     }

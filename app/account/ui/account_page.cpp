@@ -70,6 +70,7 @@ QWidget* fieldRow(const QString& label, QLineEdit* field, QWidget* parent,
     caption->setBuddy(field);
     layout->addWidget(caption);
     field->setParent(row);
+    field->setProperty("variant", u"field"_s); // a form field, without the search icon's room
     field->setMinimumHeight(36);
     layout->addWidget(field);
     if (!hint.isEmpty()) {
