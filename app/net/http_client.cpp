@@ -150,6 +150,11 @@ void HttpClient::close() {
 }
 
 Task<HttpResponse> HttpClient::post(HttpRequest request) {
+    request.method = "POST";
+    return send(std::move(request));
+}
+
+Task<HttpResponse> HttpClient::send(HttpRequest request) {
     const QString scheme = request.url.scheme();
     if (!request.url.isValid() || (scheme != u"http"_s && scheme != u"https"_s)) {
         throw HttpError(HttpError::Kind::Protocol, u"not an HTTP or HTTPS address"_s);
@@ -173,7 +178,16 @@ Task<HttpResponse> HttpClient::post(HttpRequest request) {
     auto running = std::make_shared<Running>();
     running->owner = this;
     running->maxBody = m_limits.maxBodyBytes;
-    QNetworkReply* reply = m_manager->post(req, request.body);
+    QNetworkReply* reply = nullptr;
+    if (request.method == "GET") {
+        reply = m_manager->get(req);
+    } else if (request.method == "POST") {
+        reply = m_manager->post(req, request.body);
+    } else if (request.method == "PUT") {
+        reply = m_manager->put(req, request.body);
+    } else {
+        reply = m_manager->sendCustomRequest(req, request.method, request.body);
+    }
     reply->setReadBufferSize(kReadBuffer);
     running->reply = reply;
     m_running.append(running);

@@ -26,6 +26,8 @@ struct HttpLimits {
 
 struct HttpRequest {
     QUrl url;
+    // "GET", "POST", "PUT", ...; the body goes out only with a method that carries one.
+    QByteArray method = "POST";
     QByteArray contentType;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -55,7 +57,9 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // An HTTP answer of any status, or HttpError.
+    // An HTTP answer of any status, or HttpError. send() uses the request's method; post() sends
+    // it as POST.
+    Task<HttpResponse> send(HttpRequest request);
     Task<HttpResponse> post(HttpRequest request);
 
     // Aborts every running request (each fails with HttpError::Kind::Cancelled) and refuses new

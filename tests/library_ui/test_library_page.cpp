@@ -3,6 +3,7 @@
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/ui/extensions_page.h"
 #include "app/library/clipboard_capture.h"
+#include "app/library/library_actions.h"
 #include "app/library/ui/clip_card_delegate.h"
 #include "app/library/ui/clip_grid_view.h"
 #include "app/library/ui/clip_list_model.h"
@@ -18,6 +19,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -424,6 +427,37 @@ private Q_SLOTS:
         QCOMPARE(emptyHeading(page), heading); // at once, before the store has answered
         QTRY_VERIFY(showsEmptyNotice(page));
         QCOMPARE(emptyHeading(page), heading);
+    }
+
+    // A card's "翻译" counts a translation and starts the translation window with a request for
+    // that clip (here a program that leaves the request where it lies).
+    void cardTranslationStartsTheWindow() {
+        QTemporaryDir tmp;
+        const QByteArray systemTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toUtf8());
+        PageFixture f;
+        insertClips(*f.store, 1, u"text"_s, u"翻译我 "_s);
+        QVERIFY(f.open());
+        lumo::waitFor(f.page->extensions().setState(u"translation"_s, true, true));
+        f.page->actions().setExecutable(u"/bin/true"_s);
+        ClipboardPage* page = openClipboard(f);
+        QTRY_COMPARE(page->model()->rowCount(), 1);
+        const QRect card = page->grid()->visualRect(page->model()->index(0));
+        const Clip clip = page->model()->clipAt(0);
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {},
+                          page->delegate()
+                              ->buttonRect(card, clip, lumo::ClipCardDelegate::Button::Translate)
+                              .center());
+        QStringList requests;
+        QTRY_VERIFY(!(requests = QDir(tmp.path()).entryList({u"lumo-translation-*"_s}, QDir::Dirs))
+                         .isEmpty());
+        QFile request(tmp.filePath(requests.first() + u"/request.json"_s));
+        QVERIFY(request.open(QIODevice::ReadOnly));
+        QVERIFY(request.readAll().contains(clip.id.toUtf8()));
+        QTRY_VERIFY(lumo::waitFor(f.store->setting(u"usage.counters.v1"_s))
+                        .value_or(QString())
+                        .contains(u"\"translation\":1"_s));
+        qputenv("TMPDIR", systemTemp);
     }
 
     // Every action of the page ends in something on screen when the store or the host fails.

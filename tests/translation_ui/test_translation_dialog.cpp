@@ -2,6 +2,7 @@
 // in-memory secure store, a real clip database for the extension settings, and a fake desktop
 // channel for text recognition.
 
+#include "app/account/account_api_exception.h"
 #include "app/extensions/extension_controller.h"
 #include "app/translation/translation_config.h"
 #include "app/translation/ui/translation_dialog.h"
@@ -74,13 +75,16 @@ struct DialogFixture {
                                u"{\"appId\":\"20240101000000001\",\"secretKey\":\"abcdefgh12\"}"_s);
     }
 
+    // The account's translation; none: the account provider is not set up.
+    std::function<lumo::Task<lumo::TranslationResult>(Clip, QString, QString, QString)> account;
+
     TranslationDialog& open(Clip clip) {
         lumo::TranslationServices services{lumo::TranslationSettings(secrets),
                                            lumo::BaiduTranslationSettings(secrets),
                                            baidu.url(),
                                            &extensions,
                                            &channel,
-                                           {},
+                                           account,
                                            {},
                                            {}};
         dialog = std::make_unique<TranslationDialog>(std::move(clip), std::move(services));
@@ -239,6 +243,54 @@ private Q_SLOTS:
         // The text and the languages survive.
         QCOMPARE(fixture.input()->toPlainText(), text);
         QCOMPARE(dialog.source(), u"auto"_s);
+    }
+
+    // The account's request key: kept for a retry after a time-out or a request still in
+    // progress, new after a success or any other failure.
+    void accountRequestKey_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sameKey");
+        QTest::newRow("success") << QString() << QString() << QString() << false;
+        QTest::newRow("time-out") << u"账号服务请求超时，请稍后重试"_s << QString()
+                                  << u"账号服务请求超时，请稍后重试"_s << true;
+        QTest::newRow("in progress")
+            << u"x"_s << u"REQUEST_IN_PROGRESS"_s << u"翻译仍在处理中，请稍后重试"_s << true;
+        QTest::newRow("quota") << u"x"_s << u"QUOTA_EXHAUSTED"_s
+                               << u"账号翻译额度已用完，可切换百度翻译或自定义大模型"_s << false;
+        QTest::newRow("other account failure")
+            << u"账号已停用"_s << u"ACCOUNT_DISABLED"_s << u"账号已停用"_s << false;
+    }
+    void accountRequestKey() {
+        QFETCH(QString, failure);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, sameKey);
+        DialogFixture fixture(u"official"_s);
+        QStringList keys;
+        bool first = true;
+        fixture.account = [&](Clip, QString, QString,
+                              QString key) -> lumo::Task<lumo::TranslationResult> {
+            keys << key;
+            const bool fail = first && !failure.isEmpty();
+            first = false;
+            if (fail && code.isEmpty()) {
+                throw lumo::FormatError(failure);
+            }
+            if (fail) {
+                throw lumo::AccountApiException(409, code, failure);
+            }
+            co_return lumo::TranslationResult{u"译文"_s, std::nullopt, false};
+        };
+        TranslationDialog& dialog = fixture.open(textClip(u"hello"_s));
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.message(), message);
+        dialog.translate();
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(!keys[0].isEmpty());
+        QCOMPARE(keys[1] == keys[0], sameKey);
     }
 
     void baiduRecognisesTheImage() {

@@ -2,6 +2,7 @@
 //   lumo_screenshot_tour <output directory>
 // Runs on a real display (scripts/screenshots starts a private one); honours QT_SCALE_FACTOR.
 
+#include "app/account/account_controller.h"
 #include "app/core/async.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -16,6 +17,8 @@
 #include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/settings/ui/cleanup_page.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
@@ -32,11 +35,16 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -234,6 +242,167 @@ bool saveTranslationDialogs(QWidget* window, const QString& out) {
     return ok;
 }
 
+// Starts the local account service on a free loopback port; its API address, or nothing.
+QString startAccountService(QProcess& service) {
+    service.setProgram(QStringLiteral(LUMO_ACCOUNT_SERVICE));
+    service.setArguments({u"--port"_s, u"0"_s});
+    service.start();
+    if (!service.waitForStarted() || !service.waitForReadyRead(10'000)) {
+        return {};
+    }
+    const QRegularExpressionMatch match = QRegularExpression(u"http://127\\.0\\.0\\.1:\\d+"_s)
+                                              .match(QString::fromUtf8(service.readLine()));
+    return match.hasMatch() ? match.captured(0) : QString();
+}
+
+// The account section: the sign-in and register forms, the signed-in cards with the quota, and
+// the two dialogs with their inline errors.
+bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& out) {
+    bool ok = true;
+    page.selectSection(u"account"_s);
+    ok = save(window, out + u"/account-sign-in.png"_s) && ok;
+    if (auto* switchButton = window->findChild<QPushButton*>(u"accountSwitch"_s)) {
+        switchButton->click();
+    }
+    if (auto* email = window->findChild<QLineEdit*>(u"accountEmail"_s)) {
+        email->setText(u"mei@example.cn"_s);
+    }
+    if (auto* password = window->findChild<QLineEdit*>(u"accountPassword"_s)) {
+        password->setText(u"short"_s);
+    }
+    if (auto* submit = window->findChild<QPushButton*>(u"accountSubmit"_s)) {
+        submit->click();
+    }
+    QTest::qWait(200);
+    ok = save(window, out + u"/account-register-error.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    lumo::waitFor(
+        page.account().authenticate(u"mei@example.cn"_s, u"correct horse 12"_s, u"小梅"_s, true));
+    page.selectSection(u"home"_s);
+    ok = save(window, out + u"/home-signed-in.png"_s) && ok;
+    page.selectSection(u"account"_s);
+    ok = QTest::qWaitFor([&] { return page.account().serviceReachable(); }, 3000) && ok;
+    ok = save(window, out + u"/account-signed-in.png"_s) && ok;
+    if (auto* change = window->findChild<QPushButton*>(u"accountChangePassword"_s)) {
+        change->click();
+    }
+    QTest::qWait(200);
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        if (auto* accept = dialog->findChild<QPushButton*>(u"accountDialogAccept"_s)) {
+            accept->click();
+        }
+        ok = save(window, out + u"/account-password-dialog.png"_s) && ok;
+        dialog->reject();
+    }
+    QTest::qWait(200);
+    lumo::waitFor(page.account().signOut());
+    if (auto* reset = window->findChild<QPushButton*>(u"accountSwitch"_s)) {
+        reset->click(); // back to the sign-in form
+    }
+    if (auto* reset = window->findChild<QPushButton*>(u"accountReset"_s)) {
+        reset->click();
+    }
+    QTest::qWait(200);
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        ok = save(window, out + u"/account-reset-dialog.png"_s) && ok;
+        dialog->reject();
+    }
+    QTest::qWait(200);
+    return ok;
+}
+
+// The settings: every category of the general view and the four module views, wide and narrow,
+// and the cleanup page with its confirmation.
+bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString& out) {
+    bool ok = true;
+    lumo::waitFor(page.store().setSetting(
+        u"usage.counters.v1"_s,
+        u"{\"clipboard\":128,\"screenshot\":6,\"translation\":14,\"notepad\":9}"_s));
+    page.selectSection(u"settings"_s);
+    auto* settings = page.findChild<lumo::SettingsPage*>();
+    if (!settings || !QTest::qWaitFor([&] { return settings->loaded(); }, 5000)) {
+        std::fputs("the settings page did not open\n", stderr);
+        return false;
+    }
+    for (const QString& category :
+         {u"general"_s, u"startup"_s, u"storage"_s, u"updates"_s, u"privacy"_s}) {
+        settings->selectCategory(category);
+        ok = save(window, out + u"/settings-"_s + category + u".png"_s) && ok;
+    }
+    window->resize(640, 820);
+    settings->selectCategory(u"general"_s);
+    ok = save(window, out + u"/settings-general-narrow.png"_s) && ok;
+    settings->selectCategory(u"storage"_s);
+    ok = save(window, out + u"/settings-storage-narrow.png"_s) && ok;
+    window->resize(1100, 720);
+
+    // A finished action with its result dialog.
+    settings->selectCategory(u"general"_s);
+    QTest::qWait(100);
+    if (auto* button = settings->findChild<QPushButton*>(u"saveShortcuts"_s)) {
+        button->click();
+    }
+    ok = save(window, out + u"/settings-result.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    ok = save(window, out + u"/settings-result-text.png"_s) && ok;
+
+    for (const QString& module :
+         {u"clipboard"_s, u"translation"_s, u"screenshot"_s, u"notepad"_s}) {
+        page.configurePlugin(module);
+        // The previous view is deleted later: look for this module's.
+        QPointer<lumo::SettingsPage> view;
+        ok = QTest::qWaitFor(
+                 [&] {
+                     for (auto* candidate : page.findChildren<lumo::SettingsPage*>()) {
+                         if (candidate->module() == module) {
+                             view = candidate;
+                         }
+                     }
+                     return view && view->loaded();
+                 },
+                 5000) &&
+             ok;
+        if (!view) {
+            std::fprintf(stderr, "the %s settings did not open\n", qPrintable(module));
+            return false;
+        }
+        ok = save(window, out + u"/module-"_s + module + u".png"_s) && ok;
+        if (module == u"clipboard"_s) {
+            window->resize(640, 820);
+            ok = save(window, out + u"/module-clipboard-narrow.png"_s) && ok;
+            window->resize(1100, 720);
+            view->openCleanup();
+            auto* cleanup = view->cleanupPage();
+            ok = QTest::qWaitFor([&] { return cleanup && !cleanup->busy() && cleanup->preview(); },
+                                 5000) &&
+                 ok;
+            ok = save(window, out + u"/cleanup.png"_s) && ok;
+            if (auto* range = cleanup->findChild<QComboBox*>(u"cleanupRange"_s)) {
+                const int index = range->findData(0);
+                range->setCurrentIndex(index);
+                Q_EMIT range->activated(index);
+            }
+            ok =
+                QTest::qWaitFor([&] { return !cleanup->busy() && cleanup->preview(); }, 5000) && ok;
+            cleanup->clear();
+            ok = QTest::qWaitFor([] { return lumo::GlassDialog::active() != nullptr; }, 2000) && ok;
+            ok = save(window, out + u"/cleanup-confirm.png"_s) && ok;
+            if (auto* dialog = lumo::GlassDialog::active()) {
+                dialog->reject();
+            }
+            window->resize(640, 820);
+            ok = save(window, out + u"/cleanup-narrow.png"_s) && ok;
+            window->resize(1100, 720);
+            view->closeCleanup();
+        }
+    }
+    return ok;
+}
+
 // The translation window in the states a user meets, with the account's translation standing in
 // for a service: translating, a result with its token count, a cut-off result, a failure, and an
 // edited original over the previous result.
@@ -309,6 +478,13 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
     QTemporaryDir data;
+    QProcess accountService;
+    const QString accountEndpoint = startAccountService(accountService);
+    if (accountEndpoint.isEmpty()) {
+        std::fputs("the local account service did not start\n", stderr);
+        return 1;
+    }
+    qputenv("LUMO_ACCOUNT_ENDPOINT", accountEndpoint.toUtf8());
     auto store = lumo::waitFor(lumo::ClipStore::open(data.filePath(u"tessaly.sqlite"_s)));
     prepareHistory(*store);
     prepareNotes(*store);
@@ -350,8 +526,10 @@ int main(int argc, char** argv) {
     page.selectSection(u"plugins"_s);
     ok = save(&window, out + u"/extensions.png"_s) && ok;
     ok = saveTranslationDialogs(&window, out) && ok;
+    ok = saveSettingsScreens(&window, page, out) && ok;
     ok = saveTranslationWindow(out, {960, 620}, QString()) && ok;
     ok = saveTranslationWindow(out, {560, 640}, u"-narrow"_s) && ok;
+    ok = saveAccountPages(&window, page, out) && ok;
 
     // The themed dialog over the library, as the screenshot flow shows it.
     page.selectSection(u"clipboard"_s);
@@ -414,5 +592,7 @@ int main(int argc, char** argv) {
     ok = save(&barWindow, out + u"/quick-bar.png"_s) && ok;
     barWindow.hide();
     lumo::waitFor(barStore->close());
+    accountService.kill();
+    accountService.waitForFinished();
     return ok ? 0 : 1;
 }

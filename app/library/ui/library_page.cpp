@@ -1,5 +1,7 @@
 #include "app/library/ui/library_page.h"
 
+#include "app/account/account_controller.h"
+#include "app/account/ui/account_page.h"
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
@@ -17,10 +19,14 @@
 #include "app/library/ui/section_placeholder.h"
 #include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/services/client_services.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/shell/ui/lumo_overview.h"
 #include "app/shell/ui/lumo_shell.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_dialog.h"
+#include "app/theme/ui/glass_icons.h"
+#include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/snack_bar.h"
 #include "app/translation/translation_request.h"
 #include "app/translation/translation_settings.h"
@@ -31,8 +37,10 @@
 #include <QDebug>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -54,24 +62,6 @@ const QString kQuickBarFailed = u"底部快捷栏无法打开，请重试"_s;
 const QString kTranslateFailed = u"无法打开翻译，请检查记录或 API 设置"_s;
 const QString kNotepadFailed = u"无法打开记事本窗口，请检查窗口权限"_s;
 
-QString sectionTitle(const QString& section) {
-    for (const auto& s : LumoShell::sections()) {
-        if (s.id == section) {
-            return s.label;
-        }
-    }
-    return {};
-}
-
-QString featureName(const QString& id) {
-    for (const auto& d : ExtensionController::definitions()) {
-        if (d.id == id) {
-            return d.name;
-        }
-    }
-    return id;
-}
-
 } // namespace
 
 LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopController& desktop,
@@ -82,6 +72,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     , m_desktop(desktop)
     , m_hidden(hidden)
     , m_extensions(std::make_unique<ExtensionController>(store))
+    , m_account(std::make_unique<AccountController>())
+    , m_services(std::make_unique<ClientServices>(store, *m_account, desktop, *m_extensions))
     , m_registry(std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*m_extensions))) {
     setObjectName(u"libraryPage"_s);
     m_runner = new ActionRunner(this, kSaveFailed, this);
@@ -150,6 +142,11 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     pageHooks.dialog = [this](QString title, QString text, QString button) {
         return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
+    pageHooks.recordUsage = [this](QString feature) {
+        startDetached(
+            m_services->recordUsage(std::move(feature)), [](const std::exception&) {},
+            "counting a use");
+    };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
     pageHooks.closeNoteWindow = [this] { return saveAndCloseNote(); };
     pageHooks.openNoteWindow = [this] { return openNoteWindow(); };
@@ -157,7 +154,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
     connect(this, &LibraryPage::translateRequested, this, [this](const Clip& clip) {
-        runDetached(translateClip(clip, false), kTranslateFailed, "translating a clip");
+        // A card's translation takes the main window out of the way.
+        runDetached(translateClip(clip, true), kTranslateFailed, "translating a clip");
     });
     connect(this, &LibraryPage::pinRequested, this, [this](const Clip& clip) {
         startDetached(
@@ -183,8 +181,9 @@ void LibraryPage::start() {
         return;
     }
     m_started = true;
-    // 1. Listen to the extension controller (and, once it exists, the account controller).
+    // 1. Listen to the extension controller and the account controller.
     connect(m_extensions.get(), &ExtensionController::changed, this, &LibraryPage::featuresChanged);
+    connect(m_account.get(), &AccountController::changed, this, &LibraryPage::handleAccountChanged);
     // 2. Services start-up runs on its own; its end is the account-ready signal.
     startDetached(servicesStartup(), {}, "services start-up");
     // 3. Main start-up.
@@ -193,7 +192,16 @@ void LibraryPage::start() {
 
 Task<> LibraryPage::servicesStartup() {
     QPointer<LibraryPage> self(this);
-    // The account controller's initialize joins here with the account.
+    // 1. The stored session; initialize reports its own failures in the account's status.
+    try {
+        auto initializing = m_account->initialize();
+        co_await initializing;
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "account start-up failed:" << describeError(error);
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
     // 2. The one-time default of the translation source; its failures are ignored.
     try {
         const TranslationSettings settings;
@@ -223,6 +231,59 @@ Task<> LibraryPage::servicesStartup() {
         co_return;
     }
     m_servicesReady = true;
+    Q_EMIT servicesFinished();
+}
+
+Task<> LibraryPage::accountHandOver() {
+    QPointer<LibraryPage> self(this);
+    if (!m_servicesReady) {
+        auto qCoroTask = qCoro(this, &LibraryPage::servicesFinished);
+        co_await qCoroTask;
+    }
+    if (!self || m_disposed) {
+        co_return;
+    }
+    startDetached(
+        m_services->reportStartup(), [](const std::exception&) {}, "start-up report");
+    handleAccountChanged();
+}
+
+void LibraryPage::handleAccountChanged() {
+    if (m_disposed) {
+        return;
+    }
+    Q_EMIT accountChanged();
+    const AccountProfile* profile = m_account->profile();
+    const QString id = m_account->signedIn() && profile ? profile->id() : QString();
+    if (id.isEmpty()) {
+        m_syncedAccount.clear();
+        return;
+    }
+    if (!m_desktopReady || id == m_syncedAccount || m_accountSyncing) {
+        return;
+    }
+    m_accountSyncing = true;
+    startDetached(syncAccount(id), {}, "account synchronisation");
+}
+
+Task<> LibraryPage::syncAccount(QString id) {
+    QPointer<LibraryPage> self(this);
+    try {
+        auto pulling = m_services->pullPreferences();
+        co_await pulling;
+        if (self && !m_disposed) {
+            auto reporting = m_services->reportStartup();
+            co_await reporting;
+            if (self) {
+                m_syncedAccount = id;
+            }
+        }
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "account synchronisation failed:" << describeError(error);
+    }
+    if (self) {
+        m_accountSyncing = false;
+    }
 }
 
 Task<> LibraryPage::mainStartup() {
@@ -246,7 +307,9 @@ Task<> LibraryPage::mainStartup() {
         m_desktopReady = true;
         // 4. The quick bar is started ahead of need (with the clipboard module on).
         prewarmOrHideQuickBar();
-        // 5.–6. Start-up reports and the account hand-over join here with the account.
+        // 5.–6. The start-up report and the account hand-over wait for the account on their own:
+        // a slow keyring must not hold the window back.
+        startDetached(accountHandOver(), {}, "account hand-over");
         // 7. Hidden only when the tray icon is there to bring the window back.
         if (m_hidden && m_desktop.trayReady()) {
             auto hiding = m_desktop.hide();
@@ -381,6 +444,7 @@ void LibraryPage::dispose() {
         m_thumbnails->clear();
     }
     disconnect(m_extensions.get(), nullptr, this, nullptr);
+    m_account->dispose();
 }
 
 Task<> LibraryPage::refresh() {
@@ -510,6 +574,9 @@ Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
         if (!loaded) {
             throw FormatError(u"记录已过期或被删除"_s);
         }
+        startDetached(
+            m_services->recordUsage(u"translation"_s), [](const std::exception&) {},
+            "counting a translation");
         openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
                                   std::nullopt, m_actions->executable());
     } catch (const std::exception& error) {
@@ -606,6 +673,19 @@ void LibraryPage::showNotepadOrShell() {
     }
 }
 
+SettingsPage::Inputs LibraryPage::settingsInputs(const QString& module) {
+    SettingsPage::Inputs inputs;
+    inputs.store = &m_store;
+    inputs.location = m_location;
+    inputs.desktop = &m_desktop;
+    inputs.extensions = m_extensions.get();
+    inputs.registry = m_registry.get();
+    inputs.module = module;
+    inputs.openNotepad = [this] { openNotepad(); };
+    inputs.pauseChanged = [this](bool paused) { setPaused(paused); };
+    return inputs;
+}
+
 QString LibraryPage::contentKey() const {
     QString key = m_section;
     if (m_section == u"clipboard"_s) {
@@ -654,19 +734,36 @@ QWidget* LibraryPage::buildSection() {
         m_clipboardPage = page;
         return page;
     }
-    if (section == u"settings"_s || section == u"account"_s) {
-        // The settings page and the account page take these places when they land.
-        return new SectionPlaceholder(sectionTitle(section));
+    if (section == u"account"_s) {
+        return new AccountPage(*m_account, *m_services);
+    }
+    if (section == u"settings"_s) {
+        return new SettingsPage(settingsInputs(QString()));
     }
     if (section == u"pluginSettings"_s) {
-        auto* page = new SectionPlaceholder(featureName(m_pluginInSettings) + u"设置"_s);
-        page->setBackButton(u"返回插件中心"_s);
-        connect(page, &SectionPlaceholder::backTriggered, this,
-                [this] { selectSection(u"plugins"_s); });
-        return page;
+        auto* holder = new QWidget;
+        holder->setObjectName(u"pluginSettings"_s);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 14, 0, 0);
+        column->setSpacing(0);
+        auto* back = new QPushButton(u"返回插件中心"_s, holder);
+        back->setObjectName(u"sectionBack"_s);
+        back->setProperty("variant", u"text"_s);
+        back->setIcon(GlassIcons::icon(u"back"_s, GlassTheme::seed(), 18));
+        back->setCursor(Qt::PointingHandCursor);
+        connect(back, &QPushButton::clicked, this, [this] { selectSection(u"plugins"_s); });
+        auto* backRow = new QHBoxLayout;
+        backRow->setContentsMargins(18, 0, 18, 0);
+        backRow->addWidget(back);
+        backRow->addStretch(1);
+        column->addLayout(backRow);
+        column->addWidget(new SettingsPage(settingsInputs(m_pluginInSettings)), 1);
+        return holder;
     }
-    auto* overview = new LumoOverview(*m_extensions, false);
+    auto* overview = new LumoOverview(*m_extensions, m_account->signedIn());
     connect(overview, &LumoOverview::sectionSelected, this, &LibraryPage::selectSection);
+    connect(this, &LibraryPage::accountChanged, overview,
+            [this, overview] { overview->setSignedIn(m_account->signedIn()); });
     return overview;
 }
 

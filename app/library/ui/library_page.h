@@ -3,6 +3,7 @@
 #include "app/core/async.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/notepad/ui/notepad_page.h"
+#include "app/settings/ui/settings_page.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip.h"
 
@@ -17,7 +18,9 @@
 
 namespace lumo {
 
+class AccountController;
 class ActionRunner;
+class ClientServices;
 class ClipStore;
 class ClipboardCapture;
 class ClipThumbnails;
@@ -87,6 +90,8 @@ public:
     ClipStore& store() const { return m_store; }
     DesktopController& desktop() const { return m_desktop; }
     ExtensionController& extensions() const { return *m_extensions; }
+    AccountController& account() const { return *m_account; }
+    ClientServices& clientServices() const { return *m_services; }
     PluginActionRegistry& registry() const { return *m_registry; }
     ClipThumbnails* thumbnails() const { return m_thumbnails; }
     ClipboardCapture& clipboardCapture() const { return *m_capture; }
@@ -112,12 +117,22 @@ Q_SIGNALS:
     // Card actions of the library actions (translation, pinned images).
     void translateRequested(const lumo::Clip& clip);
     void pinRequested(const lumo::Clip& clip);
+    // The account controller changed: session, profile, status message or reachability.
+    void accountChanged();
+    // The services start-up has finished (the account is ready).
+    void servicesFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     Task<> servicesStartup();
+    // Start-up steps 5–6: the start-up report and the first account hand-over, once the account
+    // is ready.
+    Task<> accountHandOver();
+    // Account changed: redraw, and pull the preferences of a newly signed-in user.
+    void handleAccountChanged();
+    Task<> syncAccount(QString id);
     Task<> mainStartup();
     void setStatusLine(std::optional<QString> text);
     // Runs task nobody awaits; its failure shows a FormatError's own sentence, else failure.
@@ -136,6 +151,7 @@ private:
     void openNotepad();
     QWidget* buildSection();
     QString contentKey() const;
+    SettingsPage::Inputs settingsInputs(const QString& module);
 
     ClipStore& m_store;
     StorageLocation m_location;
@@ -143,6 +159,8 @@ private:
     bool m_hidden;
 
     std::unique_ptr<ExtensionController> m_extensions;
+    std::unique_ptr<AccountController> m_account;
+    std::unique_ptr<ClientServices> m_services;
     std::unique_ptr<PluginActionRegistry> m_registry;
     ThumbnailCache* m_thumbnailCache = nullptr; // child QObject
     ClipThumbnails* m_thumbnails = nullptr;     // child QObject, over the cache
@@ -167,6 +185,8 @@ private:
     bool m_desktopReady = false;
     bool m_started = false;
     bool m_servicesReady = false;
+    QString m_syncedAccount;
+    bool m_accountSyncing = false;
     bool m_disposed = false;
 };
 

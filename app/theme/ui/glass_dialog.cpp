@@ -78,7 +78,13 @@ GlassDialog::GlassDialog(const QString& title, QWidget* parent)
     const int margin = m_host ? kWindowMargin : kShadowSpread;
     outer->setContentsMargins(margin, margin, margin, margin);
     outer->addStretch(1);
-    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than an alignment: an aligned item gets its plain size hint,
+    // and a wrapped message would be cut to one line's height.
+    auto* centre = new QHBoxLayout();
+    centre->addStretch(1);
+    centre->addWidget(m_card);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch(1);
     if (m_host) {
         followWindow();

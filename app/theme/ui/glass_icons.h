@@ -16,7 +16,7 @@ public:
     // Names: home, extension, clipboard, tune, person, layers, pause, play, tray, search, star,
     // starFilled, delete, copy, image, link, note, translate, pin, brokenImage, collect, bolt,
     // back, block, notepad, close, check, sync, menu, history, add, pinFilled, visibility,
-    // visibilityOff.
+    // visibilityOff, expand, power, folder, info, shield.
     static QPixmap pixmap(const QString& name, const QColor& color, int size, qreal dpr);
     // An icon with the normal colour and a paler colour when disabled.
     static QIcon icon(const QString& name, const QColor& color, int size = 20);

@@ -77,6 +77,7 @@ QLabel[role="muted"] { color: %2; }
 QLabel[role="faint"] { color: %3; font-size: 9pt; }
 QLabel[role="error"] { color: %4; }
 QLabel[role="brand"] { font-size: 17pt; font-weight: 800; color: %5; }
+QLabel[weight="strong"] { font-weight: 600; }
 QLabel[role="badge"] { background: rgba(103,84,200,26); border-radius: 14px; }
 QLabel[role="tag"] { background: rgba(103,84,200,26); color: %5; border-radius: 9px; padding: 2px 9px;
   font-size: 9pt; font-weight: 600; }
@@ -111,6 +112,7 @@ QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,90); color
 QPushButton[variant="danger"] { background: %4; color: white; border: none; }
 QPushButton[variant="danger"]:hover { background: #d64545; }
 QPushButton[variant="danger"]:pressed { background: #a81f1f; }
+QPushButton[variant="danger"]:disabled { background: rgba(198,40,40,80); color: rgba(255,255,255,210); }
 QPushButton[variant="text"] { background: transparent; border: none; color: %5; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
@@ -145,6 +147,8 @@ QPlainTextEdit[variant="field"]:focus { border: 1px solid %5; }
 QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
   border-radius: 12px; padding: 7px 14px; font-size: 10.5pt; }
 QComboBox:hover { background: rgba(255,255,255,235); }
+QComboBox:focus { border: 2px solid %5; padding: 6px 13px; }
+QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
 QComboBox::drop-down { border: none; width: 30px; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QTextBrowser[tone="error"] { color: %4; }

@@ -1,5 +1,6 @@
 #include "app/translation/ui/translation_dialog.h"
 
+#include "app/account/account_api_exception.h"
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/theme/ui/glass_combo_box.h"
@@ -72,6 +73,19 @@ bool offered(const QString& provider, const QString& code) {
         return code != u"zh-TW"_s && code != u"vi"_s;
     }
     return true;
+}
+
+QString accountMessage(const AccountApiException& error) {
+    if (error.code() == u"PROVIDER_NOT_CONFIGURED"_s) {
+        return kAccountNotConfigured;
+    }
+    if (error.code() == u"QUOTA_EXHAUSTED"_s) {
+        return u"账号翻译额度已用完，可切换百度翻译或自定义大模型"_s;
+    }
+    if (error.code() == u"REQUEST_IN_PROGRESS"_s) {
+        return u"翻译仍在处理中，请稍后重试"_s;
+    }
+    return error.message();
 }
 
 Clip textClip(const Clip& from, const QString& text) {
@@ -480,9 +494,7 @@ Task<> TranslationDialog::run(int generation) {
     QPointer<TranslationDialog> self(this);
     const auto current = [&] { return self && m_generation == generation; };
     try {
-        auto inputting = translationInput(generation);
-        Clip input = co_await inputting;
-        auto translating = translateWith(std::move(input), generation);
+        auto translating = translateWith(translationInput(), generation);
         TranslationResult result = co_await translating;
         if (!self) {
             co_return;
@@ -491,6 +503,13 @@ Task<> TranslationDialog::run(int generation) {
         if (current()) {
             m_result = std::move(result);
             m_edited = false;
+        }
+    } catch (const AccountApiException& error) {
+        if (current()) {
+            m_message = accountMessage(error);
+            if (error.code() != u"REQUEST_IN_PROGRESS"_s) {
+                m_requestKey.clear();
+            }
         }
     } catch (const FormatError& error) {
         if (current()) {
@@ -510,14 +529,13 @@ Task<> TranslationDialog::run(int generation) {
     }
 }
 
-Task<Clip> TranslationDialog::translationInput(int generation) {
-    Q_UNUSED(generation);
+Clip TranslationDialog::translationInput() const {
     const QString text = m_input->toPlainText();
     if (!text.trimmed().isEmpty()) {
-        co_return textClip(m_clip, text);
+        return textClip(m_clip, text);
     }
     if (m_clip.kind == u"image"_s) {
-        co_return m_clip;
+        return m_clip;
     }
     throw FormatError(kNoInput);
 }
@@ -591,17 +609,19 @@ Task<TranslationResult> TranslationDialog::translateWith(Clip input, int generat
     co_return co_await translating;
 }
 
+void TranslationDialog::abandonRunning() {
+    ++m_generation;
+    m_requestKey.clear();
+    cancelRunning();
+    m_busy = false;
+}
+
 void TranslationDialog::chooseSource(const QString& code) {
     if (m_filling || !isTranslationSource(code)) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
+    abandonRunning();
     m_source = code;
-    m_busy = false;
-    m_result.reset();
-    m_message.clear();
     translate();
 }
 
@@ -609,14 +629,9 @@ void TranslationDialog::chooseTarget(const QString& code) {
     if (m_filling || !isTranslationTarget(code)) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
+    abandonRunning();
     m_target = code;
     m_targetChosen = true;
-    m_busy = false;
-    m_result.reset();
-    m_message.clear();
     translate();
 }
 
@@ -624,10 +639,7 @@ void TranslationDialog::inputEdited() {
     if (m_settingInput) {
         return;
     }
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
-    m_busy = false;
+    abandonRunning();
     m_edited = true;
     m_message.clear();
     const QString text = m_input->toPlainText();
@@ -648,10 +660,7 @@ void TranslationDialog::chooseProvider(const QString& provider) {
 }
 
 void TranslationDialog::switchProvider(const QString& provider, bool loadAfter) {
-    ++m_generation;
-    m_requestKey.clear();
-    cancelRunning();
-    m_busy = false;
+    abandonRunning();
     m_result.reset();
     m_message.clear();
     m_provider = provider;

@@ -97,10 +97,12 @@ private:
     Task<> prepare();
     Task<> load();
     Task<> run(int generation);
-    Task<Clip> translationInput(int generation);
+    Clip translationInput() const;
     Task<TranslationResult> translateWith(Clip input, int generation);
     Task<> openSettings();
     void cancelRunning();
+    // Makes the running translation obsolete: a new generation, no request key, not busy.
+    void abandonRunning();
     void inputEdited();
     void copyResult();
     void switchProvider(const QString& provider, bool loadAfter);

@@ -1,7 +1,10 @@
 #include "app/translation/ui/translation_window.h"
 
+#include "app/account/account_controller.h"
+#include "app/account/task_key.h"
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
+#include "app/net/http_client.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
@@ -30,10 +33,29 @@ public:
     TranslationSession(std::unique_ptr<ClipStore> store, QObject* parent)
         : QObject(parent)
         , m_store(std::move(store))
-        , m_extensions(new ExtensionController(*m_store, this)) {}
+        , m_extensions(new ExtensionController(*m_store, this))
+        , m_account(new AccountController(this)) {}
 
     ClipStore& store() { return *m_store; }
     ExtensionController* extensions() { return m_extensions; }
+    AccountController* account() { return m_account; }
+
+    // The account's translation through a connection of its own, which cancelAccount closes.
+    Task<TranslationResult> translateWithAccount(Clip clip, QString source, QString target,
+                                                 QString key) {
+        cancelAccount();
+        auto client = std::make_shared<HttpClient>(AccountController::defaultLimits());
+        m_accountClient = client;
+        auto translating = m_account->translate(std::move(clip), std::move(source),
+                                                std::move(target), std::move(key), client);
+        co_return co_await translating;
+    }
+    void cancelAccount() {
+        if (m_accountClient) {
+            m_accountClient->close();
+            m_accountClient.reset();
+        }
+    }
 
     // Once only: the database is closed before the window goes.
     Task<> close(QPointer<QWidget> window) {
@@ -41,6 +63,8 @@ public:
             co_return;
         }
         m_closing = true;
+        cancelAccount();
+        m_account->dispose();
         try {
             auto closing = m_store->close();
             co_await closing;
@@ -54,8 +78,15 @@ public:
 private:
     std::unique_ptr<ClipStore> m_store;
     ExtensionController* m_extensions;
+    AccountController* m_account;
+    std::shared_ptr<HttpClient> m_accountClient;
     bool m_closing = false;
 };
+
+Task<TranslationResult> cancelledTranslation() {
+    throw FormatError(u"翻译请求已取消"_s);
+    co_return {};
+}
 
 void placeWindow(QWidget* window, const QString& source) {
     window->setWindowTitle(source == QString::fromUtf16(kScreenshotSource) ? u"Lumo · 截图翻译"_s
@@ -113,6 +144,12 @@ Task<> openTranslationWindow(QWidget* window, DesktopChannel* channel, QString r
     } catch (...) {
         // The defaults (the account provider) serve then.
     }
+    try {
+        auto initializing = session->account()->initialize();
+        co_await initializing;
+    } catch (...) {
+        // Without a session the account's translation says why.
+    }
     if (!guard) {
         co_return;
     }
@@ -121,6 +158,21 @@ Task<> openTranslationWindow(QWidget* window, DesktopChannel* channel, QString r
     services.baiduEndpoint = baiduTranslationEndpoint();
     services.extensions = session->extensions();
     services.channel = channel;
+    QPointer<TranslationSession> owner(session);
+    services.accountTranslate = [owner](Clip input, QString source, QString target,
+                                        QString key) -> Task<TranslationResult> {
+        if (!owner) {
+            return cancelledTranslation();
+        }
+        return owner->translateWithAccount(std::move(input), std::move(source), std::move(target),
+                                           std::move(key));
+    };
+    services.cancelAccount = [owner] {
+        if (owner) {
+            owner->cancelAccount();
+        }
+    };
+    services.newTaskKey = [] { return newTaskKey(); };
     auto* dialog = new TranslationDialog(std::move(clip), std::move(services));
     auto* root = new GlassBackdrop(dialog);
     GlassTheme::light().apply(root);

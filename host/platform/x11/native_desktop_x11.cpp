@@ -549,9 +549,9 @@ private:
     QHash<int, Grab> m_grabs;
     QSet<xcb_keycode_t> m_held;
     QHash<xcb_keycode_t, xcb_timestamp_t> m_releasedAt; // time of each held key's last release
-    QList<int> m_watchedKeys;                        // as given to watchKeys
-    QHash<int, QList<xcb_keycode_t>> m_watchedCodes; // each watched key's codes
-    QSet<xcb_keycode_t> m_watched;                   // all of them
+    QList<int> m_watchedKeys;                           // as given to watchKeys
+    QHash<int, QList<xcb_keycode_t>> m_watchedCodes;    // each watched key's codes
+    QSet<xcb_keycode_t> m_watched;                      // all of them
 };
 
 } // namespace

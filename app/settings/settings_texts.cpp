@@ -1,0 +1,83 @@
+#include "app/settings/settings_texts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace lumo::settings_texts {
+
+const QList<SettingsCategory>& categories() {
+    static const QList<SettingsCategory> list{
+        {u"general"_s, u"快捷提示与窗口"_s, u"通用设置"_s, u"bolt"_s},
+        {u"startup"_s, u"开机启动"_s, u"开机启动"_s, u"power"_s},
+        {u"storage"_s, u"文件存储"_s, u"文件存储"_s, u"folder"_s},
+        {u"updates"_s, u"关于与更新"_s, u"关于与更新"_s, u"info"_s},
+        {u"privacy"_s, u"隐私与使用情况"_s, u"隐私与使用情况"_s, u"shield"_s},
+    };
+    return list;
+}
+
+const SettingsCategory& category(const QString& id) {
+    for (const auto& c : categories()) {
+        if (c.id == id) {
+            return c;
+        }
+    }
+    return categories().constFirst();
+}
+
+const QList<RetentionChoice>& retentionChoices() {
+    static const QList<RetentionChoice> list{
+        {0, u"永久保存"_s}, {1, u"1 天"_s},    {3, u"3 天"_s},
+        {7, u"7 天"_s},     {30, u"一个月"_s}, {365, u"一年"_s},
+    };
+    return list;
+}
+
+QString retentionLabel(int days) {
+    for (const auto& choice : retentionChoices()) {
+        if (choice.days == days) {
+            return choice.label;
+        }
+    }
+    return QString::number(days) + u" 天"_s;
+}
+
+QString moduleTitle(const QString& moduleId) {
+    if (moduleId == u"clipboard"_s) {
+        return u"剪贴板设置"_s;
+    }
+    if (moduleId == u"screenshot"_s) {
+        return u"截图设置"_s;
+    }
+    if (moduleId == u"notepad"_s) {
+        return u"记事本设置"_s;
+    }
+    if (moduleId == u"translation"_s) {
+        return u"翻译设置"_s;
+    }
+    return moduleId + u"设置"_s;
+}
+
+// The wording of the Linux desktop: its start-up applications take the place of the Windows task
+// manager's list, and the user logs in to the desktop rather than to Windows.
+QString startupStatus(bool enabled, bool blocked, bool registered) {
+    if (enabled) {
+        return u"系统启动项：已启用"_s;
+    }
+    if (blocked) {
+        return u"系统启动项：已被桌面的启动设置禁用，请在系统设置的“启动应用程序”中启用 Lumo（旧条目可能显示 lumoC）"_s;
+    }
+    if (registered) {
+        return u"系统启动项：已登记，但目标程序不存在或路径不匹配，请重新开启"_s;
+    }
+    return u"系统启动项：未登记"_s;
+}
+
+QString startupSubtitle() {
+    return u"登录桌面后自动启动。可选择显示普通窗口或在后台运行。"_s;
+}
+
+QString versionLine() {
+    return u"当前版本："_s + QStringLiteral(LUMO_VERSION);
+}
+
+} // namespace lumo::settings_texts

@@ -1,0 +1,597 @@
+#include "app/settings/ui/shortcut_editor.h"
+#include "app/theme/ui/glass_switch.h"
+#include "tests/settings_ui/settings_fixture.h"
+#include "tests/support/test_paths.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QComboBox>
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+using lumo::test::SettingsFixture;
+
+namespace {
+
+// Chooses the item with this value in a drop-down, as a user's pick does.
+bool choose(QComboBox* box, const QVariant& value) {
+    const int index = box ? box->findData(value) : -1;
+    if (index < 0) {
+        return false;
+    }
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+    return true;
+}
+
+QList<std::tuple<QString, bool, qint64>> clipRows(lumo::ClipStore& store) {
+    return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
+        QList<std::tuple<QString, bool, qint64>> rows;
+        SQLite::Statement q(db, "SELECT id, favorite, updated_at FROM clips WHERE deleted = 0 "
+                                "ORDER BY id");
+        while (q.executeStep()) {
+            rows.append({QString::fromStdString(q.getColumn(0).getString()),
+                         q.getColumn(1).getInt() == 1, q.getColumn(2).getInt64()});
+        }
+        return rows;
+    }));
+}
+
+QStringList noteRows(lumo::ClipStore& store) {
+    return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
+        QStringList rows;
+        SQLite::Statement notes(db, "SELECT id, title, body, tags, updated_at FROM notes "
+                                    "WHERE deleted = 0 ORDER BY id");
+        while (notes.executeStep()) {
+            rows << QString::fromStdString(
+                notes.getColumn(0).getString() + "|" + notes.getColumn(1).getString() + "|" +
+                notes.getColumn(2).getString() + "|" + notes.getColumn(3).getString() + "|" +
+                notes.getColumn(4).getString());
+        }
+        SQLite::Statement revisions(db, "SELECT note_id, revision, body FROM note_revisions "
+                                        "ORDER BY note_id, revision");
+        while (revisions.executeStep()) {
+            rows << QString::fromStdString("rev " + revisions.getColumn(0).getString() + "|" +
+                                           revisions.getColumn(1).getString() + "|" +
+                                           revisions.getColumn(2).getString());
+        }
+        return rows;
+    }));
+}
+
+void addNote(lumo::ClipStore& store, const QString& id, const QString& body) {
+    lumo::waitFor(store.exclusive([id, body](SQLite::Database& db) {
+        SQLite::Statement note(db,
+                               "INSERT INTO notes (id, title, body, tags, created_at, "
+                               "updated_at, revision) VALUES (?, '标题', ?, 'tag', 1000, 2000, 2)");
+        note.bind(1, id.toStdString());
+        note.bind(2, body.toStdString());
+        note.exec();
+        SQLite::Statement revision(
+            db, "INSERT INTO note_revisions (note_id, revision, title, "
+                "body, tags, saved_at) VALUES (?, 1, '标题', '旧稿', 'tag', 1500)");
+        revision.bind(1, id.toStdString());
+        revision.exec();
+    }));
+}
+
+} // namespace
+
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void narrowAndWideKeepTheCategory() {
+        SettingsFixture f;
+        QVERIFY(f.open({}, 700));
+        QVERIFY(f.page->narrow());
+        QVERIFY(f.find(u"settingsChip-storage"_s)->isVisible());
+        QVERIFY(!f.page->findChild<QWidget*>(u"settingsNavigation"_s)->isVisible());
+        f.find(u"settingsChip-storage"_s)->click();
+        f.settle();
+        QCOMPARE(f.page->category(), u"storage"_s);
+        QCOMPARE(f.text(u"settingsTitle"_s), u"文件存储"_s);
+
+        f.window->resize(1100, 760);
+        QTRY_VERIFY(!f.page->narrow());
+        QVERIFY(f.page->findChild<QWidget*>(u"settingsNavigation"_s)->isVisible());
+        QVERIFY(!f.find(u"settingsChip-storage"_s)->isVisible());
+        QCOMPARE(f.page->category(), u"storage"_s);
+        QVERIFY(f.find(u"settingsNav-storage"_s)->isChecked());
+        QVERIFY(!f.find(u"settingsNav-general"_s)->isChecked());
+        QCOMPARE(f.text(u"settingsTitle"_s), u"文件存储"_s);
+        QVERIFY(f.page->findChild<QWidget*>(u"sectionDataDirectory"_s));
+        QVERIFY(!f.page->findChild<QWidget*>(u"sectionShortcuts"_s));
+    }
+
+    // Turning the hint off shows its sentence at once, but nothing reaches the host or the
+    // controller before the save button; the draft survives switching categories.
+    void hintSwitchFollowsTheDraftUntilSaved() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        QCOMPARE(f.text(u"settingsSubtitle"_s), u"设置与历史记录保存在本机。"_s);
+        QCOMPARE(f.text(u"settingsFooter"_s), u"Lumo · 本地优先"_s);
+        f.channel.calls.clear();
+        f.find(u"hintSwitch"_s)->click();
+        f.settle();
+        QCOMPARE(f.text(u"hintOffLine"_s),
+                 u"快捷功能提示将长期关闭。打开上方开关并保存，即可恢复。"_s);
+        QVERIFY(!f.page->findChild<QWidget*>(u"hintModifier"_s));
+        QVERIFY(!f.page->draft().hintEnabled);
+        QVERIFY(f.desktop->preferences().hintEnabled);
+        QVERIFY(f.channel.calls.isEmpty());
+
+        f.find(u"settingsNav-startup"_s)->click();
+        f.settle();
+        f.find(u"settingsNav-general"_s)->click();
+        f.settle();
+        QVERIFY(!f.find<lumo::GlassSwitch>(u"hintSwitch"_s)->isChecked());
+
+        QVERIFY(f.runClick(u"saveShortcuts"_s));
+        QVERIFY(!f.desktop->preferences().hintEnabled);
+        bool hintSent = false;
+        for (const auto& [method, argument] : f.channel.calls) {
+            hintSent = hintSent || method == u"setHint"_s;
+        }
+        QVERIFY(hintSent);
+        QCOMPARE(f.page->result(), std::optional<QString>(u"快捷提示与窗口设置已保存并生效"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"快捷提示与窗口设置已保存并生效"_s));
+        // The stored preferences carry the change.
+        const auto stored = lumo::waitFor(f.store->setting(u"desktop"_s));
+        QVERIFY(stored && stored->contains(u"\"hintEnabled\":false"_s));
+    }
+
+    // A shortcut with Shift alone is refused by the controller: the failure dialog shows its
+    // sentence, and the draft stays as edited.
+    void refusedShortcutKeepsTheDraft() {
+        SettingsFixture f;
+        QVERIFY(f.open(u"clipboard"_s));
+        auto* editor = f.find<lumo::ShortcutEditor>(u"editorQuick"_s);
+        QVERIFY(editor);
+        editor->chip(u"Alt"_s)->click(); // Alt + Shift + C → Shift + C
+        f.settle();
+        QCOMPARE(f.page->draft().quick.label(), u"Shift + C"_s);
+        QVERIFY(f.runClick(u"saveQuickBar"_s));
+        QVERIFY(f.page->resultFailed());
+        QCOMPARE(f.takeDialog(),
+                 qMakePair(u"操作未完成"_s, u"快捷键需要包含 Ctrl、Alt 或 Win / Command"_s));
+        QCOMPARE(f.page->draft().quick.label(), u"Shift + C"_s);
+        QCOMPARE(f.desktop->preferences().quick.label(), u"Alt + Shift + C"_s);
+
+        // The key drop-down changes only the key.
+        auto* again = f.find<lumo::ShortcutEditor>(u"editorQuick"_s);
+        again->chip(u"Ctrl"_s)->click();
+        f.settle();
+        auto* key = f.find<lumo::ShortcutEditor>(u"editorQuick"_s)->keyBox();
+        key->setCurrentText(u"F5"_s);
+        Q_EMIT key->activated(key->currentIndex());
+        f.settle();
+        QCOMPARE(f.page->draft().quick.label(), u"Ctrl + Shift + F5"_s);
+    }
+
+    void hostFailureShowsTheHostsSentence() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.channel.setReply(u"setHotkeys"_s,
+                           lumo::ChannelReply::error(u"hotkey_conflict"_s, u"快捷键已被占用"_s));
+        QVERIFY(f.runClick(u"saveShortcuts"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"操作未完成"_s, u"快捷键已被占用"_s));
+        f.settle();
+        QCOMPARE(f.text(u"settingsResult"_s), u"快捷键已被占用"_s);
+    }
+
+    void startupSwitchesCallTheHost() {
+        SettingsFixture f;
+        f.channel.setReply(u"startupInfo"_s, lumo::ChannelReply::success(
+                                                 QVariantMap{{u"enabled"_s, true},
+                                                             {u"registered"_s, true},
+                                                             {u"blocked"_s, false},
+                                                             {u"target"_s, u"/usr/bin/lumo"_s},
+                                                             {u"showOnLogin"_s, false}}));
+        QVERIFY(f.open());
+        f.find(u"settingsNav-startup"_s)->click();
+        f.settle();
+        QVERIFY(f.runClick(u"startupSwitch"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"已开启开机自动启动"_s));
+        QVariant sent;
+        for (const auto& [method, argument] : f.channel.calls) {
+            if (method == u"startupSet"_s) {
+                sent = argument;
+            }
+        }
+        QCOMPARE(sent.toMap().value(u"enabled"_s), QVariant(true));
+        f.settle();
+        QCOMPARE(f.text(u"startupStatus"_s), u"系统启动项：已启用"_s);
+        QCOMPARE(f.text(u"startupTarget"_s), u"启动目标：/usr/bin/lumo"_s);
+
+        // The host keeps the entry on although the user switched it off: refused.
+        QVERIFY(f.runClick(u"startupSwitch"_s));
+        QCOMPARE(f.takeDialog(),
+                 qMakePair(u"操作未完成"_s, u"系统未启用此设置，请检查系统登录项权限"_s));
+    }
+
+    void choosingTheCurrentDirectoryMovesNothing() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        const QString before = f.store->path();
+        f.folder = f.dir.filePath(u"data/../data/"_s);
+        QVERIFY(f.runClick(u"changeDataDirectory"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"已经在使用这个目录"_s));
+        QCOMPARE(f.store->path(), before);
+        QVERIFY(!QFile::exists(f.dir.filePath(u"storage-location.json"_s)));
+    }
+
+    // After the move the recorded location names the copy, and opening it as the next start
+    // does finds every clip there.
+    void relocationThenRestartFindsTheData() {
+        SettingsFixture f;
+        for (int i = 0; i < 5; ++i) {
+            lumo::waitFor(f.store->save(std::nullopt, u"记录 %1"_s.arg(i)));
+        }
+        const auto before = clipRows(*f.store);
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        f.folder = f.dir.filePath(u"moved/here"_s);
+        QVERIFY(f.runClick(u"changeDataDirectory"_s));
+        QCOMPARE(
+            f.takeDialog(),
+            qMakePair(u"设置结果"_s,
+                      u"Lumo 数据目录已切换。原目录保留迁移前的数据副本，新记录写入新目录。"_s));
+        const QString target = f.dir.filePath(u"moved/here/tessaly.sqlite"_s);
+        QCOMPARE(QFileInfo(f.store->path()).absoluteFilePath(),
+                 QFileInfo(target).absoluteFilePath());
+        f.settle();
+        QCOMPARE(f.text(u"dataDirectory"_s), QFileInfo(target).absolutePath());
+
+        const auto config = lumo::waitFor(lumo::StorageLocation(f.dir.path()).read());
+        QVERIFY(config);
+        QCOMPARE(QFileInfo(config->path).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+        auto restarted = lumo::waitFor(lumo::ClipStore::open(config->path));
+        QCOMPARE(clipRows(*restarted), before);
+        lumo::waitFor(restarted->close());
+    }
+
+    void folderThatCannotBeUsedChangesNothing() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        // A file where the directory should be.
+        const QString blocker = f.dir.filePath(u"blocker"_s);
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString before = f.store->path();
+        f.folder = blocker + u"/inside"_s;
+        QVERIFY(f.runClick(u"changeDataDirectory"_s));
+        const auto shown = f.takeDialog();
+        QCOMPARE(shown.first, u"操作未完成"_s);
+        QVERIFY2(!shown.second.isEmpty(), qPrintable(shown.second));
+        QCOMPARE(f.store->path(), before);
+        QVERIFY(!QFile::exists(f.dir.filePath(u"storage-location.json"_s)));
+    }
+
+    void cancelledDialogsShowNothing_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("folder") << u"storage"_s << u"changeDataDirectory"_s;
+        QTest::newRow("import") << u"storage"_s << u"importBackup"_s;
+        QTest::newRow("export") << u"storage"_s << u"exportBackup"_s;
+    }
+    void cancelledDialogsShowNothing() {
+        QFETCH(QString, category);
+        QFETCH(QString, button);
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.find(u"settingsNav-"_s + category)->click();
+        f.settle();
+        QVERIFY(f.runClick(button));
+        QCOMPARE(f.dialogsOpened, 1);
+        QVERIFY(!f.page->result());
+        QTest::qWait(100);
+        QVERIFY(!lumo::GlassDialog::active());
+    }
+
+    // Export, then import into a fresh data directory: the same clips and notes, and the
+    // backup file is the user's alone.
+    void exportThenImportGivesTheSameClipsAndNotes() {
+        QTemporaryDir out;
+        const QString backup = out.filePath(u"backup.json"_s);
+        QList<std::tuple<QString, bool, qint64>> exported;
+        QStringList notes;
+        {
+            SettingsFixture f;
+            lumo::waitFor(f.store->save(std::nullopt, u"第一条"_s));
+            const QString link =
+                lumo::waitFor(f.store->save(std::nullopt, u"https://example.com"_s));
+            lumo::waitFor(f.store->save(QByteArray("\x89PNG fake", 9), std::nullopt));
+            lumo::waitFor(f.store->modify(link, false, true));
+            addNote(*f.store, u"n1"_s, u"笔记正文"_s);
+            exported = clipRows(*f.store);
+            notes = noteRows(*f.store);
+            QVERIFY(f.open());
+            f.find(u"settingsNav-storage"_s)->click();
+            f.settle();
+            f.savePath = backup;
+            QVERIFY(f.runClick(u"exportBackup"_s));
+            QCOMPARE(
+                f.takeDialog(),
+                qMakePair(u"设置结果"_s, u"备份已导出，包含剪贴板记录和记事本笔记及历史版本。"_s));
+            QCOMPARE(f.proposedNames.size(), 1);
+            QVERIFY2(
+                QRegularExpression(u"^Lumo-\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d\\.json$"_s)
+                    .match(f.proposedNames.first())
+                    .hasMatch(),
+                qPrintable(f.proposedNames.first()));
+        }
+        QFile file(backup);
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+        SettingsFixture fresh;
+        QVERIFY(fresh.open());
+        fresh.find(u"settingsNav-storage"_s)->click();
+        fresh.settle();
+        fresh.openedFile = lumo::SettingsPage::PickedFile{backup, QFileInfo(backup).size()};
+        QVERIFY(fresh.runClick(u"importBackup"_s));
+        QCOMPARE(fresh.takeDialog(),
+                 qMakePair(u"设置结果"_s, u"已合并 4 条内容，原有收藏和较新的笔记保留。"_s));
+        QCOMPARE(clipRows(*fresh.store), exported);
+        QCOMPARE(noteRows(*fresh.store), notes);
+        fresh.settle();
+        QVERIFY(fresh.text(u"usageClips"_s).startsWith(u"剪切板：3 条 · 内容约"_s));
+        QVERIFY(fresh.text(u"usageNotes"_s).startsWith(u"记事本：1 篇"_s));
+    }
+
+    void refusedBackupsChangeNothing_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("reported");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a Lumo backup")
+            << QByteArray(R"({"app":"other","version":2,"clips":[]})") << qint64(-1)
+            << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("newer version")
+            << QByteArray(R"({"app":"lumoC","version":3,"clips":[]})") << qint64(-1)
+            << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("too large by the picker")
+            << QByteArray(R"({"app":"lumoC","version":1,"clips":[]})") << qint64(268'435'457)
+            << u"备份文件超过 256 MB"_s;
+    }
+    void refusedBackupsChangeNothing() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, reported);
+        QFETCH(QString, message);
+        SettingsFixture f;
+        lumo::waitFor(f.store->save(std::nullopt, u"原有记录"_s));
+        const auto before = clipRows(*f.store);
+        const QString path = f.dir.filePath(u"candidate.json"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        f.openedFile = lumo::SettingsPage::PickedFile{path, reported};
+        QVERIFY(f.runClick(u"importBackup"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"操作未完成"_s, message));
+        QCOMPARE(clipRows(*f.store), before);
+    }
+
+    void importFileOverTheLimitIsRefused() {
+        SettingsFixture f;
+        const QString path = f.dir.filePath(u"big.json"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(268'435'457));
+        file.close();
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        // The picker says nothing about the size; the file's length decides.
+        f.openedFile = lumo::SettingsPage::PickedFile{path, -1};
+        QVERIFY(f.runClick(u"importBackup"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"操作未完成"_s, u"备份文件超过 256 MB"_s));
+    }
+
+    void busyPageIgnoresInput() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        // The folder picker never answers while the test looks.
+        bool answered = false;
+        auto dialogs = f.dialogs();
+        dialogs.pickFolder = [&answered](QWidget*, QString,
+                                         QString) -> lumo::Task<std::optional<QString>> {
+            auto waiting = QCoro::sleepFor(std::chrono::milliseconds(300));
+            co_await waiting;
+            answered = true;
+            co_return std::nullopt;
+        };
+        f.page->setDialogs(dialogs);
+        f.find(u"changeDataDirectory"_s)->click();
+        QVERIFY(f.page->busy());
+        f.settle();
+        QVERIFY(f.page->findChild<QProgressBar*>(u"settingsProgress"_s));
+        // Clicks are eaten while busy, also those that need no runner.
+        QTest::mouseClick(f.find(u"settingsNav-privacy"_s), Qt::LeftButton);
+        QCOMPARE(f.page->category(), u"storage"_s);
+        QVERIFY(
+            !f.page->runAction([]() -> lumo::Task<std::optional<QString>> { co_return u"x"_s; }));
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(!f.page->busy());
+        QTest::mouseClick(f.find(u"settingsNav-privacy"_s), Qt::LeftButton);
+        QCOMPARE(f.page->category(), u"privacy"_s);
+    }
+
+    void spaceUsageAndCounters() {
+        SettingsFixture f;
+        lumo::waitFor(f.store->save(std::nullopt, u"abcd"_s));
+        lumo::waitFor(f.store->setSetting(u"usage.counters.v1"_s,
+                                          u"{\"clipboard\":12,\"screenshot\":3,\"notepad\":2}"_s));
+        QVERIFY(f.open());
+        f.find(u"settingsNav-storage"_s)->click();
+        f.settle();
+        QCOMPARE(f.text(u"usageClips"_s), u"剪切板：1 条 · 内容约 4 B"_s);
+        QCOMPARE(f.text(u"usageNotes"_s), u"记事本：0 篇 · 正文和历史约 0 B"_s);
+        QVERIFY(f.text(u"usageDatabase"_s).startsWith(u"当前数据库文件："_s));
+        f.find(u"settingsNav-privacy"_s)->click();
+        f.settle();
+        QCOMPARE(f.text(u"countersCaptures"_s), u"剪贴板收集 12 次 · 截图 3 次"_s);
+        QCOMPARE(f.text(u"countersFeatures"_s), u"翻译 0 次 · 记事本打开 2 次"_s);
+        f.find(u"settingsNav-updates"_s)->click();
+        f.settle();
+        QVERIFY(f.text(u"versionLine"_s).startsWith(u"当前版本："_s));
+    }
+
+    // ---- module views ----
+
+    void moduleViewOfADisabledModule() {
+        SettingsFixture f;
+        lumo::waitFor(f.extensions->setState(u"clipboard"_s, false, true));
+        lumo::waitFor(f.extensions->setState(u"notepad"_s, false, true));
+        {
+            QVERIFY(f.open(u"clipboard"_s));
+            QCOMPARE(f.text(u"settingsTitle"_s), u"剪贴板设置"_s);
+            QCOMPARE(f.text(u"settingsSubtitle"_s),
+                     u"插件当前未启用；仍可修改并保存设置，启用后生效。"_s);
+            QVERIFY(!f.page->findChild<QWidget*>(u"settingsNavigation"_s));
+            QVERIFY(f.runClick(u"saveQuickBar"_s));
+            QCOMPARE(f.takeDialog(),
+                     qMakePair(u"设置结果"_s, u"底部快捷栏快捷键已保存，启用插件后生效"_s));
+        }
+        delete f.page;
+        f.page = nullptr;
+        delete f.window->layout();
+        QVERIFY(f.open(u"notepad"_s));
+        QCOMPARE(f.text(u"settingsTitle"_s), u"记事本设置"_s);
+        QVERIFY(!f.find(u"openNotepad"_s)->isEnabled());
+        QTest::mouseClick(f.find(u"openNotepad"_s), Qt::LeftButton);
+        QCOMPARE(f.notepadOpened, 0);
+        lumo::waitFor(f.extensions->setState(u"notepad"_s, true, true));
+        f.settle();
+        QCOMPARE(f.text(u"settingsSubtitle"_s), u"插件已启用，保存后设置立即生效。"_s);
+        f.find(u"openNotepad"_s)->click();
+        QCOMPARE(f.notepadOpened, 1);
+    }
+
+    void captureButtonsFollowTheModules_data() {
+        QTest::addColumn<bool>("translation");
+        QTest::newRow("translation off") << false;
+        QTest::newRow("translation on") << true;
+    }
+    void captureButtonsFollowTheModules() {
+        QFETCH(bool, translation);
+        SettingsFixture f;
+        int captures = 0;
+        int translated = 0;
+        for (const auto& manifest : lumo::builtinPluginManifests()) {
+            lumo::PluginHandlers handlers;
+            for (const auto& command : manifest.commands()) {
+                const QString id = command.id();
+                handlers[id] = [&captures, &translated, id]() -> lumo::Task<> {
+                    if (id == u"capture"_s) {
+                        ++captures;
+                    } else if (id == u"captureAndTranslate"_s) {
+                        ++translated;
+                    }
+                    co_return;
+                };
+            }
+            f.registry->registerPlugin(manifest, handlers);
+        }
+        lumo::waitFor(f.extensions->installLocalPackage([] {
+            QFile package(lumo::test::sourcePath(u"assets/extensions/screenshot.lumoc-ext"_s));
+            return package.open(QIODevice::ReadOnly) ? package.readAll() : QByteArray();
+        }()));
+        lumo::waitFor(f.extensions->setState(u"screenshot"_s, true, true));
+        lumo::waitFor(f.extensions->setState(u"translation"_s, translation, true));
+        QVERIFY(f.open(u"screenshot"_s));
+        auto* both = f.find(u"captureTranslate"_s);
+        QCOMPARE(both->isEnabled(), translation);
+        QTest::mouseClick(both, Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(translated, translation ? 1 : 0);
+        f.find(u"captureNow"_s)->click();
+        QTRY_COMPARE(captures, 1);
+        // Neither goes through the action runner.
+        QVERIFY(!f.page->result());
+    }
+
+    void pauseSwitchCallsBack() {
+        SettingsFixture f;
+        QVERIFY(f.open(u"clipboard"_s));
+        QVERIFY(!f.find<lumo::GlassSwitch>(u"pauseSwitch"_s)->isChecked());
+        QVERIFY(f.runClick(u"pauseSwitch"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"剪切板记录已暂停"_s));
+        QCOMPARE(f.pauseCallbacks, QList<bool>{true});
+        QVERIFY(lumo::waitFor(f.store->paused()));
+        f.settle();
+        QVERIFY(f.find<lumo::GlassSwitch>(u"pauseSwitch"_s)->isChecked());
+        QVERIFY(f.runClick(u"pauseSwitch"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"剪切板记录已恢复"_s));
+        QCOMPARE(f.pauseCallbacks, (QList<bool>{true, false}));
+    }
+
+    void retentionReportsThePurge() {
+        SettingsFixture f;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        lumo::waitFor(f.store->exclusive([now](SQLite::Database& db) {
+            for (int i = 0; i < 3; ++i) {
+                SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
+                                             "VALUES (?, 'text', ?, ?)");
+                const std::string text = "old " + std::to_string(i);
+                insert.bind(1, lumo::ClipStore::fingerprint(u"text"_s, QByteArray(text.c_str()))
+                                   .toStdString());
+                insert.bind(2, text);
+                insert.bind(3, static_cast<int64_t>(now - 400LL * 86'400'000));
+                insert.exec();
+            }
+        }));
+        lumo::waitFor(f.store->save(std::nullopt, u"new"_s));
+        QVERIFY(f.open(u"clipboard"_s));
+        QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(0));
+        QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
+        QVERIFY(choose(f.find<QComboBox>(u"retentionChoice"_s), 365));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(f.takeDialog(),
+                 qMakePair(u"设置结果"_s, u"已设置为一年，已清理 3 条过期记录。"_s));
+        f.settle();
+        QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(365));
+        QCOMPARE(clipRows(*f.store).size(), 1);
+    }
+
+    void translationSourceAndDialogs() {
+        SettingsFixture f;
+        QVERIFY(f.open(u"translation"_s));
+        QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
+        QVERIFY(choose(f.find<QComboBox>(u"translationSource"_s), u"baidu"_s));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"翻译来源已保存"_s));
+        QCOMPARE(f.extensions->translationSource(), u"baidu"_s);
+
+        // Closed without saving: nothing changes and no dialog shows.
+        f.chatSaved = false;
+        QVERIFY(f.runClick(u"configureChat"_s));
+        QVERIFY(!f.page->result());
+        QTest::qWait(100);
+        QVERIFY(!lumo::GlassDialog::active());
+        QCOMPARE(f.extensions->translationSource(), u"baidu"_s);
+
+        f.chatSaved = true;
+        QVERIFY(f.runClick(u"configureChat"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"大模型 API 设置已保存"_s));
+        QCOMPARE(f.extensions->translationSource(), u"own"_s);
+    }
+};
+
+QTEST_MAIN(TestSettingsPage)
+#include "test_settings_page.moc"
