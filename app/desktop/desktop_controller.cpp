@@ -27,6 +27,7 @@ Q_LOGGING_CATEGORY(lcDesktop, "lumo.desktop")
 
 // Longer than the window system's own delay before it reports a focus loss.
 constexpr std::chrono::milliseconds kNoteFocusSettle{500};
+constexpr int kNoteFocusRequests = 2;
 
 QString describe(const std::exception_ptr& error) {
     try {
@@ -402,9 +403,17 @@ void DesktopController::onWindowBlur() {
     // Queued: the window may have been hidden or have taken the focus back since. The focus loss
     // of the hide that opening note-window mode starts with comes before the note window ever
     // had the focus, and closes nothing.
-    if (m_noteWindowMode && !m_openingNoteWindow && m_noteWindowFocused && m_window->isVisible() &&
-        !m_window->isActive()) {
+    if (!m_noteWindowMode || m_openingNoteWindow || !m_window->isVisible() ||
+        m_window->isMinimized() || m_window->isActive()) {
+        return;
+    }
+    if (m_noteWindowFocused) {
         launch(closeNote(), "note close");
+    } else if (m_noteFocusRequests > 0) {
+        // The note window was opened to be typed into at once: the window manager's late focus
+        // change from the switch does not take the focus away from it.
+        --m_noteFocusRequests;
+        m_window->activate();
     }
 }
 
@@ -485,6 +494,7 @@ Task<> DesktopController::openNoteWindow() {
     std::exception_ptr failure;
     m_openingNoteWindow = true;
     m_noteWindowFocused = false;
+    m_noteFocusRequests = kNoteFocusRequests;
     try {
         m_noteLayout.remember(*m_window);
         auto hiding = hideWindow();

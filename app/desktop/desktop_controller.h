@@ -178,6 +178,9 @@ private:
     // controller later, through the window system, when the note window may already show.
     bool m_noteWindowFocused = false;
     int m_noteWindowOpenings = 0;
+    // A note window that loses the focus before it ever had it (the window manager still busy
+    // with the minimise before the switch) asks for it back this many more times.
+    int m_noteFocusRequests = 0;
     ModuleAvailability m_modules;
     bool m_hintPausedForBoot = false;
     bool m_quitting = false;

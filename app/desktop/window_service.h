@@ -42,6 +42,8 @@ public:
     virtual void minimize() = 0;
     // Shows the window without taking the focus from the active one.
     virtual void showInactive() = 0;
+    // Raises the shown window and asks the window system for the keyboard focus.
+    virtual void activate() = 0;
 
 Q_SIGNALS:
     void closeRequested();

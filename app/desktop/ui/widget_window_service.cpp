@@ -20,6 +20,13 @@ WidgetWindowService::WidgetWindowService(QWidget* window, QObject* parent)
     : WindowService(parent)
     , m_window(window) {
     m_window->installEventFilter(this);
+    // The focus as the window system reports it. The widget's own activation is not used: hiding
+    // a window clears the application's active widget window while the window system may keep the
+    // focus on it (no focus-out comes), and showing it again then never makes the widget active,
+    // so neither the new focus nor its later loss would be reported.
+    m_active = isActive();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+            &WidgetWindowService::focusWindowChanged);
 }
 
 WidgetWindowService::~WidgetWindowService() {
@@ -61,7 +68,22 @@ bool WidgetWindowService::isMinimized() const {
 }
 
 bool WidgetWindowService::isActive() const {
-    return m_window && m_window->isActiveWindow();
+    const QWindow* native = m_window ? m_window->windowHandle() : nullptr;
+    return native && native->isActive();
+}
+
+void WidgetWindowService::focusWindowChanged() {
+    const bool active = isActive();
+    if (active == m_active) {
+        return;
+    }
+    m_active = active;
+    if (active) {
+        Q_EMIT activated();
+    } else if (m_window && m_window->isVisible()) {
+        // A window that is being hidden loses the focus too; that is not the user turning away.
+        Q_EMIT blurred();
+    }
 }
 
 QRect WidgetWindowService::bounds() const {
@@ -165,6 +187,13 @@ void WidgetWindowService::showInactive() {
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, before);
 }
 
+void WidgetWindowService::activate() {
+    if (m_window && m_window->isVisible()) {
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
+
 bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_window) {
         return false;
@@ -187,14 +216,6 @@ bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    case QEvent::ActivationChange:
-        if (m_window->isActiveWindow()) {
-            Q_EMIT activated();
-        } else if (m_window->isVisible()) {
-            // A window that is being hidden loses the focus too; that is not the user turning away.
-            Q_EMIT blurred();
-        }
-        break;
     default:
         break;
     }

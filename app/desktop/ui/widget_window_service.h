@@ -9,9 +9,9 @@
 
 namespace lumo {
 
-// The window service on a top-level widget (the host window). Observes the widget's close,
-// minimise, focus and focus-loss events without taking them away from the widget, except a close
-// while prevent-close is set.
+// The window service on a top-level widget (the host window). Observes the widget's close and
+// minimise events without taking them away from the widget, except a close while prevent-close is
+// set, and the window system's keyboard focus for the focus and focus-loss notifications.
 class WidgetWindowService : public WindowService {
     Q_OBJECT
 public:
@@ -36,6 +36,7 @@ public:
 
     void minimize() override;
     void showInactive() override;
+    void activate() override;
 
     bool preventClose() const { return m_preventClose; }
 
@@ -43,7 +44,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void focusWindowChanged();
+
     QPointer<QWidget> m_window;
+    // The window had the window system's focus at the last focus change.
+    bool m_active = false;
     // The bounds a minimised window takes when it is restored.
     std::optional<QRect> m_pendingBounds;
     bool m_preventClose = false;
