@@ -118,9 +118,8 @@ private Q_SLOTS:
                        u"service-model"_s});
         QVERIFY(service.waitForStarted());
         QVERIFY(service.waitForReadyRead(10'000));
-        const QRegularExpressionMatch match =
-            QRegularExpression(u"http://127\\.0\\.0\\.1:\\d+"_s)
-                .match(QString::fromUtf8(service.readLine()));
+        const QRegularExpressionMatch match = QRegularExpression(u"http://127\\.0\\.0\\.1:\\d+"_s)
+                                                  .match(QString::fromUtf8(service.readLine()));
         QVERIFY(match.hasMatch());
         const QString endpoint = match.captured(0);
         const auto keyring = std::make_shared<lumo::KeychainStore>();
