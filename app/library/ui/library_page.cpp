@@ -93,7 +93,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     ClipboardCapture::Hooks hooks;
     hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };
     hooks.refresh = [this] { return refresh(); };
-    // Counting uses joins with the client services.
+    hooks.recordUsage = [this] { return m_services->recordUsage(u"clipboard"_s); };
     m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
     connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
     connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {
@@ -142,14 +142,10 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     pageHooks.dialog = [this](QString title, QString text, QString button) {
         return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
-    pageHooks.recordUsage = [this](QString feature) {
-        startDetached(
-            m_services->recordUsage(std::move(feature)), [](const std::exception&) {},
-            "counting a use");
-    };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
     pageHooks.closeNoteWindow = [this] { return saveAndCloseNote(); };
     pageHooks.openNoteWindow = [this] { return openNoteWindow(); };
+    pageHooks.recordUsage = [this](QString feature) { recordUsage(std::move(feature)); };
     m_actions = new LibraryActions(
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
@@ -560,6 +556,13 @@ void LibraryPage::hideToTray() {
     runDetached(m_desktop.hideNormalToTray(), kHideFailed, "hiding the window to the tray");
 }
 
+void LibraryPage::recordUsage(QString feature) {
+    // Counting is side work: it is not awaited and its failure never reaches the user.
+    startDetached(
+        m_services->recordUsage(std::move(feature)), [](const std::exception&) {},
+        "counting a use");
+}
+
 Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
     if (!m_extensions->enabled(u"translation"_s)) {
         co_return;
@@ -574,9 +577,7 @@ Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
         if (!loaded) {
             throw FormatError(u"记录已过期或被删除"_s);
         }
-        startDetached(
-            m_services->recordUsage(u"translation"_s), [](const std::exception&) {},
-            "counting a translation");
+        recordUsage(u"translation"_s);
         openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
                                   std::nullopt, m_actions->executable());
     } catch (const std::exception& error) {
