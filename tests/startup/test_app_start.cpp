@@ -153,13 +153,23 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
         QTRY_VERIFY(m_window->isMinimized());
 
+        // In the note window Escape runs the library page's note close: the notepad saves and
+        // the window leaves note-window mode (hidden: minimised, as there is no tray).
         m_window->showNormal();
         lumo::waitFor(controller.openNoteWindow());
         QVERIFY(controller.noteWindowMode());
         m_window->showNormal();
-        QTest::keyClick(m_window.get(), Qt::Key_Escape); // no callback yet: nothing happens
-        QTest::qWait(50);
-        QVERIFY(!m_window->isMinimized());
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!controller.noteWindowMode());
+        QTRY_VERIFY(m_window->isMinimized());
+
+        // Escape goes to whatever note close is installed, and nothing else happens.
+        m_window->showNormal();
+        lumo::waitFor(controller.openNoteWindow());
+        QVERIFY(controller.noteWindowMode());
+        m_window->showNormal();
+        QTRY_VERIFY(m_window->isActiveWindow());
         int closed = 0;
         controller.setNoteCloseCallback([&closed]() -> lumo::Task<> {
             ++closed;
