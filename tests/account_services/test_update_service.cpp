@@ -83,9 +83,10 @@ QByteArray program(const QString& marks, const QString& name, bool staysRunning)
 // for, which the program's quit ends.
 struct Update {
     QTemporaryDir dir;
-    QString root;  // the install tree
-    QString marks; // where the programs note their starts
-    QString temp;  // the temporary folder of this test (TMPDIR)
+    QString root;       // the install tree
+    QString marks;      // where the programs note their starts
+    QString temp;       // the temporary folder of this test (TMPDIR)
+    QString executable; // the running program's file in the tree
     QByteArray oldProgram;
     QByteArray newProgram;
     QByteArray package;
@@ -104,7 +105,10 @@ struct Update {
     int exits = 0;
     QList<qint64> started; // processes to end when the test is over
 
-    explicit Update(bool newStaysRunning) {
+    // executableName: the running program's name in bin/ (an older one keeps working after the
+    // update); packageHasProgram: false leaves bin/lumo out of the package.
+    explicit Update(bool newStaysRunning, const QString& executableName = u"lumo"_s,
+                    bool packageHasProgram = true) {
         root = dir.filePath(u"opt/lumo"_s);
         marks = dir.filePath(u"marks"_s);
         temp = dir.filePath(u"tmp"_s);
@@ -114,12 +118,15 @@ struct Update {
 
         oldProgram = program(marks, u"old-started"_s, true);
         newProgram = program(marks, u"new-started"_s, newStaysRunning);
-        writeFile(root + u"/bin/lumo"_s, oldProgram, true);
+        executable = root + u"/bin/"_s + executableName;
+        writeFile(executable, oldProgram, true);
         writeFile(root + u"/lib/lumo/libcommon.so"_s, "old library");
         writeFile(root + u"/share/lumo/kept.txt"_s, "not in the package");
 
         const QString staging = dir.filePath(u"staging/lumo-0.9.10"_s);
-        writeFile(staging + u"/bin/lumo"_s, newProgram, true);
+        if (packageHasProgram) {
+            writeFile(staging + u"/bin/lumo"_s, newProgram, true);
+        }
         writeFile(staging + u"/lib/lumo/libcommon.so"_s, "new library");
         writeFile(staging + u"/lib/lumo/libadded.so"_s, "added library");
         const QString archive = dir.filePath(u"package.tar.gz"_s);
@@ -175,8 +182,7 @@ struct Update {
             QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex());
     }
     UpdateService service() {
-        return UpdateService(*accountController,
-                             UpdateTarget{root + u"/bin/lumo"_s, running.processId()},
+        return UpdateService(*accountController, UpdateTarget{executable, running.processId()},
                              u"127.0.0.1"_s);
     }
     lumo::test::TaskResult<void> install(const AppRelease& r) {
@@ -263,9 +269,16 @@ private Q_SLOTS:
     }
 
     // The new version starts and keeps running: its files are in place, a file the package does
-    // not bring is kept, the old program is not started again.
+    // not bring is kept, the old program is not started again. A running program of another
+    // name becomes the new version too.
+    void installsAndStartsTheNewVersion_data() {
+        QTest::addColumn<QString>("executableName");
+        QTest::newRow("lumo") << u"lumo"_s;
+        QTest::newRow("older name") << u"lumoC"_s;
+    }
     void installsAndStartsTheNewVersion() {
-        Update u(true);
+        QFETCH(QString, executableName);
+        Update u(true, executableName);
         u.files.setResponder([&u](const auto&) {
             ScriptedAnswer answer;
             answer.body = u.package;
@@ -285,13 +298,15 @@ private Q_SLOTS:
         QVERIFY2(!QFile::exists(work + u"/install-error.txt"_s),
                  readAll(work + u"/install-error.txt"_s).constData());
         QCOMPARE(readAll(u.root + u"/bin/lumo"_s), u.newProgram);
+        QCOMPARE(readAll(u.executable), u.newProgram);
         QCOMPARE(readAll(u.root + u"/lib/lumo/libcommon.so"_s), QByteArray("new library"));
         QCOMPARE(readAll(u.root + u"/lib/lumo/libadded.so"_s), QByteArray("added library"));
         QCOMPARE(readAll(u.root + u"/share/lumo/kept.txt"_s), QByteArray("not in the package"));
         QVERIFY(QFileInfo(u.root + u"/bin/lumo"_s).isExecutable());
+        QVERIFY(QFileInfo(u.executable).isExecutable());
         QVERIFY(!QFile::exists(u.marks + u"/old-started"_s));
         // The backup holds what was replaced.
-        QCOMPARE(readAll(work + u"/backup/bin/lumo"_s), u.oldProgram);
+        QCOMPARE(readAll(work + u"/backup/bin/"_s + executableName), u.oldProgram);
         // The work directory and what Lumo wrote there are the user's alone.
         QCOMPARE(QFileInfo(work).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
@@ -301,10 +316,23 @@ private Q_SLOTS:
         QCOMPARE(u.files.requests().size(), 1);
     }
 
-    // The new version ends within two seconds: the old tree comes back exactly, the reason is
+    // The install fails after the program quit: the old tree comes back exactly, the reason is
     // written down, and the old program starts again.
-    void restoresWhenTheNewVersionEndsAtOnce() {
-        Update u(false);
+    void restoresTheOldVersion_data() {
+        QTest::addColumn<QString>("executableName");
+        QTest::addColumn<bool>("packageHasProgram");
+        QTest::addColumn<QString>("reason");
+        const QString endsAtOnce = u"新版本启动后立即退出，已恢复旧版本"_s;
+        QTest::newRow("new version ends at once") << u"lumo"_s << true << endsAtOnce;
+        QTest::newRow("ends at once, older name") << u"lumoC"_s << true << endsAtOnce;
+        QTest::newRow("package without the program")
+            << u"lumo"_s << false << u"安装包缺少 bin/lumo"_s;
+    }
+    void restoresTheOldVersion() {
+        QFETCH(QString, executableName);
+        QFETCH(bool, packageHasProgram);
+        QFETCH(QString, reason);
+        Update u(false, executableName, packageHasProgram);
         u.files.setResponder([&u](const auto&) {
             ScriptedAnswer answer;
             answer.body = u.package;
@@ -316,12 +344,11 @@ private Q_SLOTS:
         QCOMPARE(u.exits, 1);
         QVERIFY(
             QTest::qWaitFor([&u] { return QFile::exists(u.marks + u"/old-started"_s); }, 20000));
-        QVERIFY(QFile::exists(u.marks + u"/new-started"_s));
+        QCOMPARE(QFile::exists(u.marks + u"/new-started"_s), packageHasProgram);
         const QString work = u.work();
-        QCOMPARE(QString::fromUtf8(readAll(work + u"/install-error.txt"_s)).trimmed(),
-                 u"新版本启动后立即退出，已恢复旧版本"_s);
+        QCOMPARE(QString::fromUtf8(readAll(work + u"/install-error.txt"_s)).trimmed(), reason);
         QCOMPARE(snapshot(u.root), before);
-        QVERIFY(QFileInfo(u.root + u"/bin/lumo"_s).isExecutable());
+        QVERIFY(QFileInfo(u.executable).isExecutable());
     }
 
     // Refusals before the script: the message, the install tree as it was, no temporary
