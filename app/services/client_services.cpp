@@ -57,7 +57,11 @@ ClientServices::ClientServices(ClipStore& store, AccountController& account,
     , m_extensions(extensions) {}
 
 Task<QMap<QString, qint64>> ClientServices::localUsage() {
-    auto reading = m_store.setting(key(kUsageKey));
+    return readUsage(m_store);
+}
+
+Task<QMap<QString, qint64>> ClientServices::readUsage(ClipStore& store) {
+    auto reading = store.setting(key(kUsageKey));
     const std::optional<QString> stored = co_await reading;
     QMap<QString, qint64> usage;
     if (!stored) {
@@ -73,15 +77,19 @@ Task<QMap<QString, qint64>> ClientServices::localUsage() {
 }
 
 Task<> ClientServices::recordUsage(QString feature) {
-    auto guard = co_await m_usageLock.lock();
-    auto localUsageTask = localUsage();
-    QMap<QString, qint64> usage = co_await localUsageTask;
+    // Counting is never awaited by its callers, so it may outlive these services: from here on it
+    // only touches the store (which outlives every page) and a lock it shares.
+    ClipStore& store = m_store;
+    const std::shared_ptr<AsyncMutex> lock = m_usageLock;
+    auto guard = co_await lock->lock();
+    auto reading = readUsage(store);
+    QMap<QString, qint64> usage = co_await reading;
     usage[feature] += 1;
     Json object = Json::object();
     for (auto it = usage.cbegin(); it != usage.cend(); ++it) {
         object[toStd(it.key())] = it.value();
     }
-    auto writing = m_store.setSetting(key(kUsageKey), QString::fromUtf8(dumpJson(object)));
+    auto writing = store.setSetting(key(kUsageKey), QString::fromUtf8(dumpJson(object)));
     co_await writing;
 }
 

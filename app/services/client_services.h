@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace lumo {
@@ -50,11 +51,13 @@ public:
     static Json startupReport(const QString& deviceId, const QString& bootId);
 
 private:
+    static Task<QMap<QString, qint64>> readUsage(ClipStore& store);
+
     ClipStore& m_store;
     AccountController& m_account;
     DesktopController& m_desktop;
     ExtensionController& m_extensions;
-    AsyncMutex m_usageLock;
+    std::shared_ptr<AsyncMutex> m_usageLock = std::make_shared<AsyncMutex>();
 };
 
 } // namespace lumo

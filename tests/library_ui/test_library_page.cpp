@@ -343,6 +343,22 @@ private Q_SLOTS:
         QVERIFY(footer(page).endsWith(u"自动记录已暂停"_s));
     }
 
+    // Every stored copy counts one use of the clipboard; the count is side work of the save.
+    void storedCopiesCountAsClipboardUses() {
+        PageFixture f;
+        QVERIFY(f.open());
+        ClipboardPage* page = openClipboard(f);
+        const auto counters = [&f] {
+            return lumo::waitFor(f.store->setting(u"usage.counters.v1"_s)).value_or(QString());
+        };
+        QGuiApplication::clipboard()->setText(u"第一次复制"_s);
+        QTRY_COMPARE(page->model()->rowCount(), 1);
+        QTRY_VERIFY(counters().contains(u"\"clipboard\":1"_s));
+        QGuiApplication::clipboard()->setText(u"第二次复制"_s);
+        QTRY_COMPARE(page->model()->rowCount(), 2);
+        QTRY_VERIFY(counters().contains(u"\"clipboard\":2"_s));
+    }
+
     void imageCardsShowThumbnailsOrTheBrokenIcon() {
         PageFixture f;
         const QByteArray png = lumo::test::solidPng(2048, 1536);

@@ -553,6 +553,17 @@ private Q_SLOTS:
                                                   lumo::quickbar::hiddenLine()}));
         QVERIFY(!app->shown());
 
+        // A card's translate button hands the clip to the library window and hides the bar.
+        lumo::waitFor(app->show());
+        const QString first = app->bar()->visibleClips().first().id;
+        QTest::mouseClick(app->bar()->strip()->viewport(), Qt::LeftButton, {},
+                          translateButtonAt(*app->bar(), 0));
+        QTRY_COMPARE(lines.size(), 6);
+        QCOMPARE(lines.mid(4), (QList<QByteArray>{lumo::quickbar::actionLine(u"translate"_s, first),
+                                                  lumo::quickbar::hiddenLine()}));
+        QVERIFY(!app->shown());
+        QVERIFY(!window.isVisible());
+
         QSignalSpy closed(app, &lumo::QuickBarWindowApp::closed);
         lumo::waitFor(app->close());
         QCOMPARE(closed.size(), 1);
@@ -563,7 +574,7 @@ private Q_SLOTS:
         lumo::waitFor(app->action(u"copy"_s, u"abc"_s));
         lumo::waitFor(app->hide());
         QCOMPARE(lines.last(), lumo::quickbar::hiddenLine());
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 7);
         // The store is closed.
         QVERIFY_THROWS_EXCEPTION(std::exception, lumo::waitFor(rawStore->list()));
     }

@@ -2,6 +2,9 @@
 // openTranslationForContent, against a loopback chat-completion fake, with the chat settings in the
 // real keyring of the test desktop.
 
+#include "app/account/account_controller.h"
+#include "app/account/account_profile.h"
+#include "app/account/secure_account_vault.h"
 #include "app/secure_store/secure_store.h"
 #include "app/store/clip_store.h"
 #include "app/translation/translation_config.h"
@@ -9,10 +12,12 @@
 #include "tests/quickbar/quick_bar_test_support.h"
 #include "tests/support/fake_http_service.h"
 #include "tests/support/store_fixture.h"
+#include "tests/support/task_result.h"
 #include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +105,65 @@ private Q_SLOTS:
         lumo::test::xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window)});
         lumo::test::xdotool({u"key"_s, u"Escape"_s});
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(u"/proc/%1"_s.arg(pid)).exists(), 5000);
+        lumo::waitFor(store->close());
+    }
+
+    // The default provider: the window signs in with the stored session and the local account
+    // service translates through its own chat endpoint (the fake), counting the tokens.
+    void officialProviderTranslatesThroughTheAccount() {
+        QProcess service;
+        service.start(QStringLiteral(LUMO_ACCOUNT_SERVICE),
+                      {u"--port"_s, u"0"_s, u"--chat-endpoint"_s,
+                       m_chat.url(u"/v1/chat/completions"_s).toString(), u"--chat-model"_s,
+                       u"service-model"_s});
+        QVERIFY(service.waitForStarted());
+        QVERIFY(service.waitForReadyRead(10'000));
+        const QRegularExpressionMatch match = QRegularExpression(u"http://127\\.0\\.0\\.1:\\d+"_s)
+                                                  .match(QString::fromUtf8(service.readLine()));
+        QVERIFY(match.hasMatch());
+        const QString endpoint = match.captured(0);
+        const auto keyring = std::make_shared<lumo::KeychainStore>();
+        lumo::AccountController account(endpoint, keyring);
+        lumo::waitFor(account.initialize());
+        QCOMPARE(lumo::test::errorOf(account.authenticate(u"mei@example.cn"_s,
+                                                          u"correct horse 12"_s, u"小梅"_s, true)),
+                 QString());
+        const qint64 tokensBefore = account.profile()->remainingTokens();
+        qputenv("LUMO_ACCOUNT_ENDPOINT", endpoint.toUtf8());
+
+        lumo::test::StoreFixture fixture;
+        auto store = fixture.open();
+        const QString id = lumo::waitFor(store->save(std::nullopt, u"words for the account"_s));
+        lumo::waitFor(store->setSetting(u"translationSource"_s, u"official"_s));
+        const int before = m_chat.requests().size();
+        m_chat.enqueue(ScriptedAnswer::json(
+            200, R"({"choices":[{"message":{"content":"账号译文"},"finish_reason":"stop"}],)"
+                 R"("usage":{"total_tokens":42}})"));
+        lumo::openTranslationForContent(id, u"app.lumo.clipboard"_s, *store, std::nullopt,
+                                        lumo::test::lumoExecutable());
+        qulonglong window = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowNamed(u"Lumo · 翻译"_s)) != 0,
+                                 15000);
+        // The service asked its chat endpoint with the clip's text and its own model...
+        QTRY_COMPARE_WITH_TIMEOUT(m_chat.requests().size(), before + 1, 10000);
+        QVERIFY(m_chat.requests().last().body.contains("words for the account"));
+        QVERIFY(m_chat.requests().last().body.contains("service-model"));
+        // ...and charged the account once the translation was handed back.
+        const auto charged = [&account, tokensBefore] {
+            lumo::waitFor(account.refresh());
+            return account.profile()->remainingTokens() == tokensBefore - 42;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(charged(), 10000);
+
+        const qint64 pid = processOfWindow(window);
+        lumo::test::xdotool({u"windowfocus"_s, u"--sync"_s, QString::number(window)});
+        lumo::test::xdotool({u"key"_s, u"Escape"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(u"/proc/%1"_s.arg(pid)).exists(), 5000);
+
+        qunsetenv("LUMO_ACCOUNT_ENDPOINT");
+        lumo::waitFor(keyring->remove(QString::fromUtf16(lumo::SecureAccountVault::kKey)));
+        service.kill();
+        service.waitForFinished();
         lumo::waitFor(store->close());
     }
 

@@ -89,7 +89,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     ClipboardCapture::Hooks hooks;
     hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };
     hooks.refresh = [this] { return refresh(); };
-    // Counting uses joins with the client services.
+    hooks.recordUsage = [this] { return m_services->recordUsage(u"clipboard"_s); };
     m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
     connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
     connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {
@@ -139,6 +139,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
         return showMessage(this, std::move(title), std::move(text), std::move(button));
     };
     pageHooks.noteWindowMode = [this] { return m_desktop.noteWindowMode(); };
+    pageHooks.recordUsage = [this](QString feature) { recordUsage(std::move(feature)); };
     m_actions = new LibraryActions(
         store, *m_extensions, desktop.channel(), *m_quickBar,
         [this](QString text) { message(text); }, std::move(pageHooks), this);
@@ -506,6 +507,13 @@ void LibraryPage::hideToTray() {
     runDetached(m_desktop.hideNormalToTray(), kHideFailed, "hiding the window to the tray");
 }
 
+void LibraryPage::recordUsage(QString feature) {
+    // Counting is side work: it is not awaited and its failure never reaches the user.
+    startDetached(
+        m_services->recordUsage(std::move(feature)), [](const std::exception&) {},
+        "counting a use");
+}
+
 Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
     if (!m_extensions->enabled(u"translation"_s)) {
         co_return;
@@ -520,9 +528,7 @@ Task<> LibraryPage::translateClip(Clip clip, bool hideOrigin) {
         if (!loaded) {
             throw FormatError(u"记录已过期或被删除"_s);
         }
-        startDetached(
-            m_services->recordUsage(u"translation"_s), [](const std::exception&) {},
-            "counting a translation");
+        recordUsage(u"translation"_s);
         openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
                                   std::nullopt, m_actions->executable());
     } catch (const std::exception& error) {

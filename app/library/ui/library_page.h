@@ -137,6 +137,8 @@ private:
     void runDetached(Task<> task, QString failure, const char* what);
     // A list refresh whose failure is shown.
     void refreshDetached();
+    // Counts one use of a feature in the background.
+    void recordUsage(QString feature);
     void installDesktopCallbacks();
     Task<> syncExtensionShortcuts();
     void prewarmOrHideQuickBar();
