@@ -20,9 +20,23 @@ constexpr const char* kNoteTotals =
     "SELECT COUNT(*) AS count, COALESCE(SUM(LENGTH(CAST(title AS BLOB)) + "
     "LENGTH(CAST(body AS BLOB)) + LENGTH(CAST(tags AS BLOB))), 0) AS bytes FROM ";
 
+// The clips a clear takes: live, not newer than the cut-off (?1), favourites only when ?2 = 1.
+#define LUMO_CLEAR_RANGE "deleted = 0 AND updated_at <= ?1 AND (?2 = 1 OR favorite = 0)"
+
 constexpr const char* kCandidates =
     "SELECT id, revision, LENGTH(CAST(text AS BLOB)) + COALESCE(LENGTH(image), 0) AS bytes "
-    "FROM clips WHERE deleted = 0 AND updated_at <= ? AND (? = 1 OR favorite = 0) ORDER BY id";
+    "FROM clips WHERE " LUMO_CLEAR_RANGE " ORDER BY id";
+
+// The clear as two statements over the whole range rather than one per clip: each statement
+// journals a page once, where a statement per clip journals the same index pages again and
+// again (seconds for 100,000 clips).
+constexpr const char* kJournalRange =
+    "INSERT INTO changes (clip_id, operation, created_at) "
+    "SELECT id, 'delete', ?3 FROM clips WHERE " LUMO_CLEAR_RANGE " ORDER BY id";
+constexpr const char* kTombstoneRange =
+    "UPDATE clips SET deleted = 1, text = '', image = NULL, revision = revision + 1 "
+    "WHERE " LUMO_CLEAR_RANGE;
+#undef LUMO_CLEAR_RANGE
 
 struct Totals {
     qint64 count = 0;
@@ -138,12 +152,19 @@ ClearResult clearPreview(SQLite::Database& db, const QString& databasePath,
         if (candidates(db, preview.cutoff, preview.includeFavorites) != preview.candidates) {
             throw FormatError(changed);
         }
-        // The candidates are exactly the preview's, checked above in this transaction.
-        qint64 removed = 0;
-        rows::Deletions deletions(db, now);
-        for (const ClearCandidate& candidate : preview.candidates) {
-            removed += deletions.remove(rows::utf8(candidate.id), true);
-        }
+        // The candidates are exactly the preview's, checked above in this transaction, so the
+        // range statements below take exactly them.
+        const auto inRange = [&](const char* sql) {
+            SQLite::Statement statement(db, sql);
+            statement.bind(1, static_cast<int64_t>(preview.cutoff));
+            statement.bind(2, preview.includeFavorites ? 1 : 0);
+            if (statement.getBindParameterCount() >= 3) {
+                statement.bind(3, static_cast<int64_t>(now));
+            }
+            return statement.exec();
+        };
+        inRange(kJournalRange);
+        const qint64 removed = inRange(kTombstoneRange);
         if (removed != preview.count()) {
             throw FormatError(changed);
         }
