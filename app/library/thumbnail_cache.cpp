@@ -83,7 +83,10 @@ void PendingThumbnail::fail(QString error) {
 
 ThumbnailCache::ThumbnailCache(ClipStore& store, QObject* parent)
     : QObject(parent)
-    , m_store(store) {}
+    , m_store(store) {
+    m_decoders.setMaxThreadCount(1);
+    m_decoders.setThreadPriority(QThread::IdlePriority);
+}
 
 ThumbnailCache::~ThumbnailCache() = default;
 
@@ -151,7 +154,7 @@ Task<> ThumbnailCache::make(Entry entry) {
         if (!bytes) {
             entry->finish(std::nullopt);
         } else {
-            auto making = QtConcurrent::run(&makeThumbnail, *bytes);
+            auto making = QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes);
             Made result = co_await making;
             if (!result.error.isEmpty()) {
                 entry->fail(result.error);

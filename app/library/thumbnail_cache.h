@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
 
 #include <list>
 #include <memory>
@@ -95,6 +96,8 @@ private:
     // Shared with running work, so a request finishing after the cache was destroyed can still
     // release the lock and let the queued ones end.
     std::shared_ptr<AsyncMutex> m_lock = std::make_shared<AsyncMutex>();
+    // Decoding is background work: one thread that runs only when the GUI thread leaves a core.
+    QThreadPool m_decoders;
     std::list<Entry> m_entries; // least recently used first
     QHash<QString, std::list<Entry>::iterator> m_index;
 };

@@ -1,5 +1,7 @@
 #include "app/settings/settings_texts.h"
 
+#include "app/services/app_release.h"
+
 using namespace Qt::StringLiterals;
 
 namespace lumo::settings_texts {
@@ -77,7 +79,18 @@ QString startupSubtitle() {
 }
 
 QString versionLine() {
-    return u"当前版本："_s + QStringLiteral(LUMO_VERSION);
+    return u"当前版本："_s + appVersionText();
+}
+
+QString updateCheckResult(const std::optional<AppRelease>& release) {
+    if (!release) {
+        return u"当前平台尚未发布更新包"_s;
+    }
+    if (!release->isNewer()) {
+        return u"当前已是最新版本"_s;
+    }
+    return u"发现新版本 "_s + release->version + u'+' + QString::number(release->build) + u'\n' +
+           release->notes;
 }
 
 } // namespace lumo::settings_texts

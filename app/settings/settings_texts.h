@@ -4,7 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace lumo {
+
+struct AppRelease;
 
 struct SettingsCategory {
     QString id;
@@ -37,8 +41,11 @@ QString startupStatus(bool enabled, bool blocked, bool registered);
 // The line under the start-up switch, in the wording of this desktop.
 QString startupSubtitle();
 
-// "当前版本：" and the version of this build.
+// "当前版本：" and the version of this build ("0.9.9+25").
 QString versionLine();
+// What an update check found: nothing → "当前平台尚未发布更新包"; a build not above this one →
+// "当前已是最新版本"; otherwise "发现新版本 " + version + "+" + build, a line break and the notes.
+QString updateCheckResult(const std::optional<AppRelease>& release);
 
 } // namespace settings_texts
 } // namespace lumo

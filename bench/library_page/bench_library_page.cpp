@@ -10,8 +10,8 @@
 //    and up the grid twice at 240 pixels per 16 ms frame while thumbnails are made. Reported:
 //    the longest GUI-thread frame ("max_frame_ms", each frame being the scroll, the events it
 //    caused and the repaint; "max_frame_cpu_ms" the GUI thread's CPU time in it, which other
-//    load on the machine does not stretch), frames over 33 ms, and the process's PSS before and
-//    after.
+//    load on the machine does not stretch), frames over 33 ms, and the process's PSS before, after
+//    the first trip down and up (the thumbnail cache full), and at the end.
 // Real widgets in the light theme over a real database file; each operation timed once per
 // repetition, median and p95 reported. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
@@ -22,6 +22,7 @@
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
+#include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
@@ -166,6 +167,9 @@ struct Page {
             *store, channel, std::make_unique<lumo::WidgetWindowService>(window.get()), nullptr);
         lumo::GlassTheme::light().apply(window.get());
         page = new lumo::LibraryPage(*store, lumo::StorageLocation(dir.path()), *desktop, false);
+        // The quick bar's child is the real program, as in use (left to itself, the page would
+        // start this benchmark again as its child).
+        page->quickBar().setExecutable(QStringLiteral(LUMO_EXECUTABLE));
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new lumo::GlassBackdrop(page));
@@ -273,8 +277,10 @@ void BM_FlingImages(benchmark::State& state) {
     double longestCpu = 0;
     int slow = 0;
     int frames = 0;
+    double afterFirstPass = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        Clock::duration paused{};
         for (int pass = 0; pass < 4; ++pass) {
             const bool down = pass % 2 == 0;
             bool atEnd = false;
@@ -306,8 +312,16 @@ void BM_FlingImages(benchmark::State& state) {
                 slow += frame > 33.0 ? 1 : 0;
                 ++frames;
             }
+            if (pass == 1) {
+                // Down and up once, and the pictures asked for made: the cache is at its bound.
+                const auto pause = Clock::now();
+                QTest::qWait(2000);
+                afterFirstPass = pssMiB();
+                paused += Clock::now() - pause;
+            }
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(Clock::now() - start - paused).count());
     }
     QTest::qWait(2000);
     const double after = pssMiB();
@@ -318,6 +332,7 @@ void BM_FlingImages(benchmark::State& state) {
     state.counters["rows"] = fixture.page->clipboardPage()->model()->rowCount();
     state.counters["pss_before_MiB"] = before;
     state.counters["pss_after_MiB"] = after;
+    state.counters["pss_first_round_trip_MiB"] = afterFirstPass;
 }
 BENCHMARK(BM_FlingImages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

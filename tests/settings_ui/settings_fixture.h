@@ -3,6 +3,7 @@
 // in the light theme, with the host's side of the channel faked and the system dialogs answered
 // by the test.
 
+#include "app/account/account_controller.h"
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
@@ -15,6 +16,8 @@
 #include "app/theme/ui/glass_dialog.h"
 #include "app/theme/ui/glass_theme.h"
 #include "tests/support/fake_channel.h"
+#include "tests/support/fake_http_service.h"
+#include "tests/support/memory_secure_store.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -37,6 +40,9 @@ struct SettingsFixture {
     std::unique_ptr<DesktopController> desktop;
     std::unique_ptr<ExtensionController> extensions;
     std::unique_ptr<PluginActionRegistry> registry;
+    // The account service the update check asks.
+    FakeHttpService accountService;
+    std::unique_ptr<AccountController> account;
     SettingsPage* page = nullptr;
 
     // What the test answers to the system dialogs; nothing means cancelled.
@@ -56,12 +62,16 @@ struct SettingsFixture {
         extensions = std::make_unique<ExtensionController>(*store);
         lumo::waitFor(extensions->initialize());
         registry = std::make_unique<PluginActionRegistry>(builtinEnabledCheck(*extensions));
+        account = std::make_unique<AccountController>(accountService.url().toString(),
+                                                      std::make_shared<MemorySecureStore>());
+        lumo::waitFor(account->initialize());
     }
     ~SettingsFixture() {
         if (auto* dialog = GlassDialog::active()) {
             dialog->reject();
         }
         delete page;
+        account.reset();
         registry.reset();
         extensions.reset();
         desktop.reset();
@@ -102,6 +112,7 @@ struct SettingsFixture {
         inputs.store = store.get();
         inputs.location = StorageLocation(dir.path());
         inputs.desktop = desktop.get();
+        inputs.account = account.get();
         inputs.extensions = extensions.get();
         inputs.registry = registry.get();
         inputs.module = module;

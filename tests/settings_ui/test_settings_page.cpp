@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
+using lumo::test::ScriptedAnswer;
 using lumo::test::SettingsFixture;
 
 namespace {
@@ -450,6 +451,72 @@ private Q_SLOTS:
         f.find(u"settingsNav-updates"_s)->click();
         f.settle();
         QVERIFY(f.text(u"versionLine"_s).startsWith(u"当前版本："_s));
+    }
+
+    // What the update check found, as the result dialog says it, and whether the install button
+    // is offered for it.
+    void updateCheck_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("installOffered");
+        const QByteArray release =
+            R"("version":"0.9.10","url":"https://127.0.0.1/p.tar.gz","sha256":"ab","notes":"修复")";
+        QTest::newRow("none published") << 200 << QByteArray(R"({"data":null})") << u"设置结果"_s
+                                        << u"当前平台尚未发布更新包"_s << false;
+        QTest::newRow("same build") << 200 << (R"({"data":{)" + release + R"(,"build":25}})")
+                                    << u"设置结果"_s << u"当前已是最新版本"_s << false;
+        QTest::newRow("older build") << 200 << (R"({"data":{)" + release + R"(,"build":3}})")
+                                     << u"设置结果"_s << u"当前已是最新版本"_s << false;
+        QTest::newRow("newer build") << 200 << (R"({"data":{)" + release + R"(,"build":26}})")
+                                     << u"设置结果"_s << u"发现新版本 0.9.10+26\n修复"_s << true;
+        QTest::newRow("service error")
+            << 503 << QByteArray(R"({"error":{"code":"DOWN","message":"服务维护中"}})")
+            << u"操作未完成"_s << u"服务维护中"_s << false;
+        QTest::newRow("bad record") << 200 << (R"({"data":{)" + release + R"(,"build":"26"}})")
+                                    << u"操作未完成"_s << u"更新信息格式不兼容"_s << false;
+    }
+    void updateCheck() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(bool, installOffered);
+        SettingsFixture f;
+        f.accountService.enqueue(ScriptedAnswer::json(status, answer));
+        QVERIFY(f.open());
+        f.find(u"settingsNav-updates"_s)->click();
+        f.settle();
+        QCOMPARE(f.text(u"versionLine"_s), u"当前版本：0.9.9+25"_s);
+        QVERIFY(!f.find(u"installUpdate"_s));
+        QVERIFY(f.runClick(u"checkForUpdates"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(title, text));
+        f.settle();
+        QCOMPARE(f.find(u"installUpdate"_s) != nullptr, installOffered);
+        QCOMPARE(f.accountService.requests().size(), 1);
+    }
+
+    // The install refuses a release that does not come from the update host over https, and the
+    // program keeps running.
+    void installRefusesAnUncheckedRelease() {
+        SettingsFixture f;
+        int exits = 0;
+        f.desktop->setExitHandler([&exits](int) { ++exits; });
+        f.accountService.enqueue(ScriptedAnswer::json(
+            200, R"({"data":{"version":"0.9.10","url":"http://127.0.0.1/p.tar.gz",)"
+                 R"("sha256":"00","notes":"","build":26}})"));
+        QVERIFY(f.open());
+        f.find(u"settingsNav-updates"_s)->click();
+        f.settle();
+        QVERIFY(f.runClick(u"checkForUpdates"_s));
+        f.takeDialog();
+        f.settle();
+        QVERIFY(f.runClick(u"installUpdate"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"操作未完成"_s, u"更新清单未通过安全检查"_s));
+        QCOMPARE(exits, 0);
+        QVERIFY(f.page->release());
+        QCOMPARE(f.page->release()->build, 26);
     }
 
     // ---- module views ----

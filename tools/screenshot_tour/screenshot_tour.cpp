@@ -37,6 +37,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListView>
@@ -45,6 +46,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -242,10 +244,11 @@ bool saveTranslationDialogs(QWidget* window, const QString& out) {
     return ok;
 }
 
-// Starts the local account service on a free loopback port; its API address, or nothing.
-QString startAccountService(QProcess& service) {
+// Starts the local account service on a free loopback port, offering the release of the JSON
+// file release; its API address, or nothing.
+QString startAccountService(QProcess& service, const QString& release) {
     service.setProgram(QStringLiteral(LUMO_ACCOUNT_SERVICE));
-    service.setArguments({u"--port"_s, u"0"_s});
+    service.setArguments({u"--port"_s, u"0"_s, u"--release"_s, release});
     service.start();
     if (!service.waitForStarted() || !service.waitForReadyRead(10'000)) {
         return {};
@@ -330,6 +333,23 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
          {u"general"_s, u"startup"_s, u"storage"_s, u"updates"_s, u"privacy"_s}) {
         settings->selectCategory(category);
         ok = save(window, out + u"/settings-"_s + category + u".png"_s) && ok;
+    }
+    // An update check that finds a newer release: its dialog, then the install button.
+    settings->selectCategory(u"updates"_s);
+    QTest::qWait(100);
+    if (auto* check = settings->findChild<QPushButton*>(u"checkForUpdates"_s)) {
+        QSignalSpy finished(settings, &lumo::SettingsPage::actionFinished);
+        check->click();
+        ok = (finished.count() > 0 || finished.wait(10'000)) && ok;
+    }
+    ok = save(window, out + u"/settings-updates-found-dialog.png"_s) && ok;
+    if (auto* dialog = lumo::GlassDialog::active()) {
+        dialog->accept();
+    }
+    ok = save(window, out + u"/settings-updates-found.png"_s) && ok;
+    if (!settings->findChild<QPushButton*>(u"installUpdate"_s)) {
+        std::fputs("the update check offered no install\n", stderr);
+        ok = false;
     }
     window->resize(640, 820);
     settings->selectCategory(u"general"_s);
@@ -479,7 +499,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     QTemporaryDir data;
     QProcess accountService;
-    const QString accountEndpoint = startAccountService(accountService);
+    const QString release = data.filePath(u"release.json"_s);
+    {
+        QFile file(release);
+        file.open(QIODevice::WriteOnly);
+        file.write(uR"({"version":"0.9.10","build":26,"platform":"linux",
+            "url":"https://127.0.0.1/lumo-0.9.10-linux-x64.tar.gz",
+            "sha256":"5f0c3b7e9a1d2c4b6e8f0a1b3c5d7e9f1a2b4c6d8e0f1a3b5c7d9e1f2a4b6c8d",
+            "notes":"搜索长文本更快；截图识字支持竖排文字。"})"_s.toUtf8());
+    }
+    const QString accountEndpoint = startAccountService(accountService, release);
     if (accountEndpoint.isEmpty()) {
         std::fputs("the local account service did not start\n", stderr);
         return 1;

@@ -679,6 +679,7 @@ SettingsPage::Inputs LibraryPage::settingsInputs(const QString& module) {
     inputs.store = &m_store;
     inputs.location = m_location;
     inputs.desktop = &m_desktop;
+    inputs.account = m_account.get();
     inputs.extensions = m_extensions.get();
     inputs.registry = m_registry.get();
     inputs.module = module;

@@ -1,10 +1,13 @@
 #include "app/settings/ui/settings_page.h"
 
+#include "app/account/account_controller.h"
+
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
+#include "app/services/update_service.h"
 #include "app/settings/backup_file.h"
 #include "app/settings/local_usage.h"
 #include "app/settings/settings_failure.h"
@@ -650,6 +653,18 @@ void SettingsPage::addBackupSection(QVBoxLayout* outer) {
 void SettingsPage::addVersionSection(QVBoxLayout* outer) {
     QVBoxLayout* column = sectionCard(u"版本与更新"_s, u"sectionVersion"_s, outer);
     noteLine(settings_texts::versionLine(), column, QString())->setObjectName(u"versionLine"_s);
+    auto* check =
+        actionButton(u"检查更新"_s, u"checkForUpdates"_s, column->parentWidget(), !canInstall());
+    connect(check, &QPushButton::clicked, this, &SettingsPage::checkForUpdates);
+    auto* row = buttonRow(column);
+    row->addWidget(check);
+    if (canInstall()) {
+        auto* install =
+            actionButton(u"下载并安装更新"_s, u"installUpdate"_s, column->parentWidget(), true);
+        connect(install, &QPushButton::clicked, this, &SettingsPage::installUpdate);
+        row->addWidget(install);
+    }
+    row->addStretch(1);
     noteLine(u"更新包来自 Lumo 官网，安装前会核对文件完整性。"_s, column);
 }
 
@@ -955,6 +970,42 @@ void SettingsPage::refreshStartup() {
         auto refreshing = desktop->refreshStartup();
         co_await refreshing;
         co_return u"已重新读取系统启动项状态"_s;
+    });
+}
+
+bool SettingsPage::canInstall() const {
+    return m_release && m_release->isNewer();
+}
+
+void SettingsPage::checkForUpdates() {
+    QPointer<SettingsPage> self(this);
+    AccountController* account = m_inputs.account;
+    if (!account) {
+        return;
+    }
+    runAction([self, account]() -> Task<std::optional<QString>> {
+        UpdateService updates(*account);
+        auto checking = updates.check();
+        const std::optional<AppRelease> release = co_await checking;
+        if (self) {
+            self->m_release = release;
+        }
+        co_return settings_texts::updateCheckResult(release);
+    });
+}
+
+void SettingsPage::installUpdate() {
+    if (!canInstall() || !m_inputs.account) {
+        return;
+    }
+    AccountController* account = m_inputs.account;
+    DesktopController* desktop = m_inputs.desktop;
+    const AppRelease release = *m_release;
+    runAction([account, desktop, release]() -> Task<std::optional<QString>> {
+        UpdateService updates(*account);
+        auto installing = updates.installWindows(release, *desktop);
+        co_await installing;
+        co_return u"更新正在安装"_s;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_preferences.h"
+#include "app/services/app_release.h"
 #include "app/startup/storage_location.h"
 #include "app/store/storage_usage.h"
 
@@ -20,6 +21,7 @@ class QVBoxLayout;
 
 namespace lumo {
 
+class AccountController;
 class ActionRunner;
 class CleanupPage;
 class ClipStore;
@@ -42,6 +44,7 @@ public:
         ClipStore* store = nullptr;
         StorageLocation location;
         DesktopController* desktop = nullptr;
+        AccountController* account = nullptr; // asked for the newest release
         ExtensionController* extensions = nullptr;
         PluginActionRegistry* registry = nullptr; // the capture buttons of the screenshot view
         QString module;                           // empty: the general view
@@ -87,6 +90,8 @@ public:
     const std::optional<StorageUsage>& usage() const { return m_usage; }
     const std::optional<int>& retentionDays() const { return m_retentionDays; }
     const std::optional<bool>& paused() const { return m_paused; }
+    // The release found by the last update check, newer or not.
+    const std::optional<AppRelease>& release() const { return m_release; }
     // True once the reads started at opening have ended, successfully or not.
     bool loaded() const { return m_pendingReads == 0; }
     // The cleanup page while it is pushed over the clipboard view.
@@ -107,6 +112,8 @@ public:
     void changeDataDirectory();
     void exportBackup();
     void importBackup();
+    void checkForUpdates();
+    void installUpdate();
     void setPausedFlag(bool paused);
     void setRetention(int days);
     void setTranslationSource(const QString& source);
@@ -158,6 +165,7 @@ private:
                            const QString& objectName);
     void addStatusMessage(QVBoxLayout* column);
 
+    bool canInstall() const;
     void showResultDialog();
     void dispatchCommand(const QString& pluginId, const QString& commandId);
 
@@ -182,6 +190,7 @@ private:
     std::optional<bool> m_paused;
     std::optional<StorageUsage> m_usage;
     std::optional<QMap<QString, qint64>> m_counters;
+    std::optional<AppRelease> m_release;
     int m_pendingReads = 0;
     bool m_redrawScheduled = false;
     bool m_closed = false;
