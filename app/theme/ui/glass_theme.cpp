@@ -97,8 +97,9 @@ QLineEdit[variant="title"]:focus { border: none; padding: 4px 2px; }
 QPlainTextEdit[variant="note"] { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
   border-radius: 16px; padding: 10px 8px; font-size: 11pt; selection-background-color: %5; }
 QPlainTextEdit[variant="note"]:focus { border: 2px solid rgba(103,84,200,150); padding: 9px 7px; }
-QFrame[glass="scrim"] { background: rgba(39,48,75,70); border: none; }
-QFrame[glass="drawer"] { background: rgba(246,246,253,245); border: 1px solid rgba(255,255,255,230);
+/* A drawer covers the page: an opaque sheet (no text shows through) over a scrim that dims it. */
+QFrame[glass="scrim"] { background: rgba(39,48,75,100); border: none; }
+QFrame[glass="drawer"] { background: rgb(246,246,253); border: 1px solid rgba(255,255,255,230);
   border-top-right-radius: 20px; border-bottom-right-radius: 20px; }
 QPushButton { background: rgba(255,255,255,170); border: 1px solid rgba(255,255,255,230);
   border-radius: 12px; padding: 7px 16px; font-weight: 600; }
