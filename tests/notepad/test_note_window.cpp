@@ -191,6 +191,8 @@ private Q_SLOTS:
         const QString window = openNoteWindow();
         QVERIFY(!window.isEmpty());
         clickIntoBody(window);
+        // As a person does: type once the window has the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"survives the kill"_s});
         QTest::qWait(1'000);
         ::kill(static_cast<pid_t>(m_lumo->processId()), SIGKILL);
