@@ -79,6 +79,9 @@ Json readNotes(SQLite::Database& db) {
     return notes;
 }
 
+// Progress is reported after every this many merged items.
+constexpr int kProgressStep = 500;
+
 void mergeClip(SQLite::Database& db, const BackupContent::Clip& clip, qint64 now) {
     bool favorite = clip.favorite;
     qint64 updatedAt = clip.updatedAt;
@@ -182,7 +185,7 @@ Task<QByteArray> exportBackup(ClipStore& store) {
     co_return co_await pending;
 }
 
-Task<int> importBackup(ClipStore& store, QByteArray bytes) {
+Task<int> importBackup(ClipStore& store, QByteArray bytes, ImportProgress progress) {
     const StoreHandle handle = store.handle();
     // Checking decodes and hashes up to 256 MB, so it runs on a thread of its own, before the
     // store's lock is taken; nothing is written unless every check passed.
@@ -191,14 +194,26 @@ Task<int> importBackup(ClipStore& store, QByteArray bytes) {
     auto checking = checker.run(std::move(check));
     BackupContent checked = co_await checking;
     auto content = std::make_shared<const BackupContent>(std::move(checked));
-    auto pending = handle.exclusive([content](SQLite::Database& db) {
+    // The merge runs on the store's thread; its progress is handed to this one.
+    QObject* caller = threadContext();
+    auto pending = handle.exclusive([content, caller, progress](SQLite::Database& db) {
         const qint64 now = Clock::nowMillis();
+        const int total = static_cast<int>(content->clips.size() + content->notes.size());
+        int merged = 0;
+        const auto step = [&] {
+            ++merged;
+            if (progress && (merged % kProgressStep == 0 || merged == total)) {
+                postTo(caller, [progress, merged, total] { progress(merged, total); });
+            }
+        };
         SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const BackupContent::Clip& clip : content->clips) {
             mergeClip(db, clip, now);
+            step();
         }
         for (const BackupContent::Note& note : content->notes) {
             mergeNote(db, note, now);
+            step();
         }
         transaction.commit();
         return static_cast<int>(content->clips.size() + content->notes.size());

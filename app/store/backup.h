@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace lumo {
 
 class ClipStore;
@@ -15,6 +17,8 @@ Task<QByteArray> exportBackup(ClipStore& store);
 
 // Merges a backup document into the store and returns the number of distinct clips plus distinct
 // notes in it. The whole document is checked first: a refused document changes nothing.
-Task<int> importBackup(ClipStore& store, QByteArray bytes);
+// progress, when given, hears (merged, total) on the calling thread while the merge runs.
+using ImportProgress = std::function<void(int merged, int total)>;
+Task<int> importBackup(ClipStore& store, QByteArray bytes, ImportProgress progress = {});
 
 } // namespace lumo

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 using lumo::ClipStore;
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void storesTheKindOfTheContent();
     void foldsDuplicateEntries();
     void revivesDeletedClips();
+    void reportsProgressWhileMerging();
     void version1IgnoresNotes();
     void keepsNewerStoredNotesButAddsHistory();
     void refusals_data();
@@ -182,6 +184,30 @@ void TestBackup::foldsDuplicateEntries() {
     QCOMPARE(clip->lastUsedAt, 30);
     QCOMPARE(queryInt(*store, "SELECT revision FROM clips"), 1);
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM changes"), 1);
+}
+
+// The merge tells the caller's thread how far it got, in steps, ending at the total.
+void TestBackup::reportsProgressWhileMerging() {
+    auto store = openStore();
+    QStringList entries;
+    for (int i = 0; i < 1'201; ++i) {
+        entries << uR"({"kind":"text","text":"clip %1","favorite":false,"updatedAt":%1})"_s.arg(i);
+    }
+    const QByteArray bytes =
+        document((u"["_s + entries.join(u',') + u"]"_s).toUtf8().constData(),
+                 (u"\"notes\":["_s + kNote.arg(QString()) + u"]"_s).toUtf8().constData());
+    QList<QPair<int, int>> heard;
+    QThread* const caller = QThread::currentThread();
+    bool onCaller = true;
+    QCOMPARE(lumo::waitFor(lumo::importBackup(*store, bytes,
+                                              [&](int merged, int total) {
+                                                  onCaller &= QThread::currentThread() == caller;
+                                                  heard.append({merged, total});
+                                              })),
+             1'202);
+    QTRY_COMPARE(heard.size(), 3);
+    QCOMPARE(heard, (QList<QPair<int, int>>{{500, 1'202}, {1'000, 1'202}, {1'202, 1'202}}));
+    QVERIFY(onCaller);
 }
 
 void TestBackup::revivesDeletedClips() {

@@ -428,7 +428,8 @@ QWidget* SettingsPage::buildContent() {
     if (busy()) {
         auto* progress = new QProgressBar(page);
         progress->setObjectName(u"settingsProgress"_s);
-        progress->setRange(0, 0);
+        progress->setRange(0, m_progressTotal);
+        progress->setValue(m_progressDone);
         progress->setTextVisible(false);
         progress->setFixedHeight(4);
         column->addWidget(progress);
@@ -885,6 +886,9 @@ bool SettingsPage::runAction(std::function<Task<std::optional<QString>>()> actio
     m_result.reset();
     m_resultFailed = false;
     m_pendingResult.reset();
+    // Until the action reports progress, the bar only shows that it runs.
+    m_progressDone = 0;
+    m_progressTotal = 0;
     QPointer<SettingsPage> self(this);
     return m_runner->run([self, action = std::move(action)]() -> Task<> {
         std::optional<QString> text;
@@ -1060,6 +1064,15 @@ void SettingsPage::exportBackup() {
     });
 }
 
+void SettingsPage::showProgress(int done, int total) {
+    m_progressDone = done;
+    m_progressTotal = total;
+    if (auto* bar = findChild<QProgressBar*>(u"settingsProgress"_s)) {
+        bar->setRange(0, total);
+        bar->setValue(done);
+    }
+}
+
 void SettingsPage::importBackup() {
     QPointer<SettingsPage> self(this);
     ClipStore* store = m_inputs.store;
@@ -1072,7 +1085,11 @@ void SettingsPage::importBackup() {
         }
         auto reading = backup_file::readInBackground(picked->path, picked->size);
         const QByteArray bytes = co_await reading;
-        auto importing = lumo::importBackup(*store, bytes);
+        auto importing = lumo::importBackup(*store, bytes, [self](int merged, int total) {
+            if (self) {
+                self->showProgress(merged, total);
+            }
+        });
         const int merged = co_await importing;
         auto measuring = StorageUsage::read(*store);
         const StorageUsage usage = co_await measuring;

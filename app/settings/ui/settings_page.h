@@ -112,6 +112,8 @@ public:
     void changeDataDirectory();
     void exportBackup();
     void importBackup();
+    // The running action's progress: a bar that fills instead of one that only moves.
+    void showProgress(int done, int total);
     void checkForUpdates();
     void installUpdate();
     void setPausedFlag(bool paused);
@@ -185,6 +187,8 @@ private:
     std::optional<QString> m_result;
     bool m_resultFailed = false;
     std::optional<QString> m_pendingResult;
+    int m_progressDone = 0;
+    int m_progressTotal = 0; // 0: no progress reported, the bar only moves
     DesktopPreferences m_draft;
     std::optional<int> m_retentionDays;
     std::optional<bool> m_paused;
