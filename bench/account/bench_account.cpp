@@ -22,6 +22,7 @@
 #include "app/services/client_services.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
+#include "bench/support/first_frame.h"
 #include "channel/desktop_channel.h"
 
 #include <benchmark/benchmark.h>
@@ -139,26 +140,15 @@ BENCHMARK(BM_AccountPagePainted)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
-// Runs lumo until it reports its first frame; returns the elapsed seconds, or -1.
+// Runs lumo until it reports its first frame (the account service at endpoint, when given); returns
+// the elapsed seconds, or -1.
 double startOnce(QProcess& process, const QTemporaryDir& dir, const QString& endpoint) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"APPDATA"_s, dir.filePath(u"roaming"_s));
-    env.insert(u"LUMO_REPORT_FIRST_FRAME"_s, u"1"_s);
+    QProcessEnvironment env = lumo::bench::firstFrameEnvironment(dir.filePath(u"roaming"_s));
     env.insert(u"LUMO_HTTP_LOOPBACK_ONLY"_s, u"1"_s);
     if (!endpoint.isEmpty()) {
         env.insert(u"LUMO_ACCOUNT_ENDPOINT"_s, endpoint);
     }
-    process.setProcessEnvironment(env);
-    process.setReadChannel(QProcess::StandardError);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QString::fromUtf8(LUMO_EXECUTABLE), {u"--conflict-held"_s});
-    while (process.waitForReadyRead(10000)) {
-        if (process.readAllStandardError().contains("lumo: first frame")) {
-            return timer.nsecsElapsed() / 1e9;
-        }
-    }
-    return -1;
+    return lumo::bench::startToFirstFrame(process, QString::fromUtf8(LUMO_EXECUTABLE), env);
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {

@@ -1,10 +1,11 @@
 // Start-up of the real executable to its first painted frame, and its resident memory when idle.
 // Needs an X display: scripts/with-desktop -- build/default/bench/startup/bench_startup
 
+#include "bench/support/first_frame.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,13 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QProcessEnvironment environmentIn(const QTemporaryDir& dir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"APPDATA"_s, dir.filePath(u"roaming"_s));
-    env.insert(u"LUMO_REPORT_FIRST_FRAME"_s, u"1"_s);
-    return env;
-}
 
 qint64 residentKilobytes(qint64 pid) {
     QFile status(u"/proc/%1/status"_s.arg(pid));
@@ -34,19 +28,10 @@ qint64 residentKilobytes(qint64 pid) {
     return -1;
 }
 
-// Runs lumo until it reports its first frame; returns the elapsed seconds, or -1.
 double startOnce(QProcess& process, const QTemporaryDir& dir) {
-    process.setProcessEnvironment(environmentIn(dir));
-    process.setReadChannel(QProcess::StandardError);
-    QElapsedTimer timer;
-    timer.start();
-    process.start(QString::fromUtf8(LUMO_EXECUTABLE), {u"--conflict-held"_s});
-    while (process.waitForReadyRead(10000)) {
-        if (process.readAllStandardError().contains("lumo: first frame")) {
-            return timer.nsecsElapsed() / 1e9;
-        }
-    }
-    return -1;
+    return lumo::bench::startToFirstFrame(
+        process, QString::fromUtf8(LUMO_EXECUTABLE),
+        lumo::bench::firstFrameEnvironment(dir.filePath(u"roaming"_s)));
 }
 
 void stop(QProcess& process) {

@@ -4,6 +4,7 @@
 
 #include "app/core/async.h"
 #include "app/store/clip_store.h"
+#include "tests/quickbar/quick_bar_test_support.h"
 #include "tests/support/test_paths.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -19,16 +20,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(u"xdotool"_s, arguments);
-    process.waitForFinished(10'000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
+using lumo::test::xdotool;
 
 class TestNoteWindow : public QObject {
     Q_OBJECT
