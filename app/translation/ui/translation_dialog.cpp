@@ -96,10 +96,21 @@ Clip textClip(const Clip& from, const QString& text) {
     return clip;
 }
 
-// A pane of the dialog: a glass card with a heading row.
-GlassPanel* pane(QWidget* parent) {
+// A pane of the dialog: a glass card whose heading row holds the title and a state tag; the tag
+// is returned in *tag.
+GlassPanel* pane(const QString& name, const QString& title, const QString& tagText,
+                 const QString& tagName, QLabel** tag, QWidget* parent) {
     auto* panel = new GlassPanel(GlassTheme::kCardRadius, 14, 24, parent);
+    panel->setObjectName(name);
     panel->layout()->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(roleLabel(title, u"heading"_s, panel));
+    *tag = roleLabel(tagText, u"tag"_s, panel);
+    (*tag)->setObjectName(tagName);
+    head->addWidget(*tag);
+    head->addStretch(1);
+    panel->layout()->addItem(head);
     return panel;
 }
 
@@ -200,16 +211,8 @@ void TranslationDialog::buildPanes(QBoxLayout* column) {
     m_panes = new QBoxLayout(QBoxLayout::LeftToRight);
     m_panes->setSpacing(14);
 
-    GlassPanel* input = pane(this);
-    input->setObjectName(u"inputPane"_s);
-    auto* inputHead = new QHBoxLayout;
-    inputHead->setSpacing(8);
-    inputHead->addWidget(roleLabel(u"原文 · 可直接修改"_s, u"heading"_s, input));
-    m_editedTag = roleLabel(u"待重新翻译"_s, u"tag"_s, input);
-    m_editedTag->setObjectName(u"editedTag"_s);
-    inputHead->addWidget(m_editedTag);
-    inputHead->addStretch(1);
-    input->layout()->addItem(inputHead);
+    GlassPanel* input = pane(u"inputPane"_s, u"原文 · 可直接修改"_s, u"待重新翻译"_s,
+                             u"editedTag"_s, &m_editedTag, this);
     m_image = new QLabel(input);
     m_image->setObjectName(u"imagePreview"_s);
     m_image->setFixedHeight(96);
@@ -231,16 +234,8 @@ void TranslationDialog::buildPanes(QBoxLayout* column) {
     input->layout()->addWidget(m_input);
     m_panes->addWidget(input, 1);
 
-    GlassPanel* output = pane(this);
-    output->setObjectName(u"resultPane"_s);
-    auto* outputHead = new QHBoxLayout;
-    outputHead->setSpacing(8);
-    outputHead->addWidget(roleLabel(u"译文"_s, u"heading"_s, output));
-    m_previousTag = roleLabel(u"上次结果"_s, u"tag"_s, output);
-    m_previousTag->setObjectName(u"previousTag"_s);
-    outputHead->addWidget(m_previousTag);
-    outputHead->addStretch(1);
-    output->layout()->addItem(outputHead);
+    GlassPanel* output =
+        pane(u"resultPane"_s, u"译文"_s, u"上次结果"_s, u"previousTag"_s, &m_previousTag, this);
     m_progress = new QProgressBar(output);
     m_progress->setObjectName(u"progress"_s);
     m_progress->setRange(0, 0);
