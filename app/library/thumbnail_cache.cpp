@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -28,7 +29,7 @@ struct Made {
 
 // Decodes the first frame directly at the target size and encodes it as PNG. The reader and
 // the buffers are released on every path by their destructors.
-Made makeThumbnail(const QByteArray& bytes) {
+Made makeThumbnail(const QByteArray& bytes, QSize paintArea, qreal dpr) {
     QBuffer input;
     input.setData(bytes);
     input.open(QIODevice::ReadOnly);
@@ -49,10 +50,7 @@ Made makeThumbnail(const QByteArray& bytes) {
     if (!writer.write(frame)) {
         return {{}, {}, u"thumbnail cannot be encoded: %1"_s.arg(writer.errorString())};
     }
-    // Painting draws this format without converting it first.
-    QImage paintable = frame.convertToFormat(
-        frame.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return {png, paintable, {}};
+    return {png, ThumbnailCache::paintFrame(frame, paintArea, dpr), {}};
 }
 
 } // namespace
@@ -100,6 +98,31 @@ QSize ThumbnailCache::targetSize(QSize imageSize) {
     const double scale = std::min({kMaxWidth / w, kMaxHeight / h, 1.0});
     return {std::max(static_cast<int>(std::lround(w * scale)), 1),
             std::max(static_cast<int>(std::lround(h * scale)), 1)};
+}
+
+QImage ThumbnailCache::paintFrame(const QImage& thumbnail, QSize area, qreal dpr) {
+    // Painting draws this format without converting it first.
+    QImage frame = thumbnail.convertToFormat(thumbnail.hasAlphaChannel()
+                                                 ? QImage::Format_ARGB32_Premultiplied
+                                                 : QImage::Format_RGB32);
+    if (area.isEmpty() || frame.isNull() || dpr <= 0) {
+        return frame;
+    }
+    const double w = frame.width();
+    const double h = frame.height();
+    // The logical size the thumbnail is shown at, and the device pixels that takes.
+    const double shown = std::min({area.width() / w, area.height() / h, 1.0});
+    const double device = std::min(shown * dpr, 1.0);
+    if (device < 1.0) {
+        const QSize size(std::max(static_cast<int>(std::lround(w * device)), 1),
+                         std::max(static_cast<int>(std::lround(h * device)), 1));
+        frame = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        frame.setDevicePixelRatio(dpr);
+    } else {
+        // All of the thumbnail's pixels are shown; it paints at the fitted size.
+        frame.setDevicePixelRatio(1.0 / shown);
+    }
+    return frame;
 }
 
 std::shared_ptr<PendingThumbnail> ThumbnailCache::get(const Clip& clip) {
@@ -154,7 +177,9 @@ Task<> ThumbnailCache::make(Entry entry) {
         if (!bytes) {
             entry->finish(std::nullopt);
         } else {
-            auto making = QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes);
+            const qreal dpr = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+            auto making =
+                QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes, m_paintArea, dpr);
             Made result = co_await making;
             if (!result.error.isEmpty()) {
                 entry->fail(result.error);

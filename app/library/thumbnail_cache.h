@@ -33,7 +33,8 @@ public:
     const QString& error() const { return m_error; }
     // The thumbnail's PNG bytes; nothing while pending, on failure and for a gone clip.
     const std::optional<QByteArray>& bytes() const { return m_bytes; }
-    // The decoded thumbnail, ready to paint; null unless there are bytes.
+    // The decoded thumbnail, ready to paint at the cache's paint area (see
+    // ThumbnailCache::setPaintArea); null unless there are bytes.
     const QImage& image() const { return m_image; }
 
     void finish(std::optional<QByteArray> bytes, QImage image = {});
@@ -72,6 +73,16 @@ public:
     std::shared_ptr<PendingThumbnail> peek(const QString& key) const;
     // Drops every entry; work that has not started yet is skipped.
     void clear();
+    // The largest area (logical pixels) the pictures are painted in. The frame kept beside the
+    // PNG bytes is scaled down to what that area shows at the application's device pixel
+    // ratio, so the held pictures cost what the screen shows rather than the thumbnail's full
+    // 512 × 384. Empty (the default): frames keep the thumbnail's size. Applies to thumbnails
+    // made from now on.
+    void setPaintArea(QSize area) { m_paintArea = area; }
+    // The frame painted for a thumbnail of the given size in area at the device pixel ratio
+    // dpr: never larger than the thumbnail, with a device pixel ratio that makes it paint at
+    // the size the thumbnail would be shown (fitted into area, never enlarged).
+    static QImage paintFrame(const QImage& thumbnail, QSize area, qreal dpr);
     int size() const { return static_cast<int>(m_entries.size()); }
     bool contains(const QString& key) const { return m_index.contains(key); }
 
@@ -98,6 +109,7 @@ private:
     std::shared_ptr<AsyncMutex> m_lock = std::make_shared<AsyncMutex>();
     // Decoding is background work: one thread that runs only when the GUI thread leaves a core.
     QThreadPool m_decoders;
+    QSize m_paintArea;
     std::list<Entry> m_entries; // least recently used first
     QHash<QString, std::list<Entry>::iterator> m_index;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,9 @@ private Q_SLOTS:
     void skipsWorkThatDroppedOut();
     void clipDeletedBeforeItsTurnGivesNothing();
     void corruptImageFails();
+    void paintFrameFitsTheArea_data();
+    void paintFrameFitsTheArea();
+    void framesFollowThePaintAreaBytesDoNot();
     void previewText_data();
     void previewText();
 
@@ -110,6 +114,58 @@ void TestThumbnailCache::fitsTheBounds() {
     QImage decoded;
     QVERIFY(decoded.loadFromData(*pending->bytes(), "PNG"));
     QCOMPARE(decoded.size(), thumbnail);
+}
+
+void TestThumbnailCache::paintFrameFitsTheArea_data() {
+    QTest::addColumn<QSize>("thumbnail");
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSizeF>("painted"); // logical pixels
+
+    const QSize card(328, 142);
+    QTest::newRow("wide, scale 1") << QSize(512, 384) << card << 1.0 << QSize(189, 142)
+                                   << QSizeF(189, 142);
+    QTest::newRow("wide, scale 2") << QSize(512, 384) << card << 2.0 << QSize(379, 284)
+                                   << QSizeF(189.5, 142);
+    QTest::newRow("small is kept, scale 1") << QSize(100, 50) << card << 1.0 << QSize(100, 50)
+                                            << QSizeF(100, 50);
+    QTest::newRow("small is kept, scale 2") << QSize(100, 50) << card << 2.0 << QSize(100, 50)
+                                            << QSizeF(100, 50);
+    QTest::newRow("all pixels shown, scale 2")
+        << QSize(400, 100) << card << 2.0 << QSize(400, 100) << QSizeF(328, 82);
+    QTest::newRow("no area keeps the thumbnail")
+        << QSize(512, 384) << QSize() << 2.0 << QSize(512, 384) << QSizeF(512, 384);
+}
+
+void TestThumbnailCache::paintFrameFitsTheArea() {
+    QFETCH(QSize, thumbnail);
+    QFETCH(QSize, area);
+    QFETCH(double, dpr);
+    QFETCH(QSize, frame);
+    QFETCH(QSizeF, painted);
+    QImage image(thumbnail, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QImage made = ThumbnailCache::paintFrame(image, area, dpr);
+    QCOMPARE(made.size(), frame);
+    const QSizeF logical = QSizeF(made.size()) / made.devicePixelRatio();
+    QVERIFY2(std::abs(logical.width() - painted.width()) < 0.5 &&
+                 std::abs(logical.height() - painted.height()) < 0.5,
+             qPrintable(u"painted at %1 x %2"_s.arg(logical.width()).arg(logical.height())));
+}
+
+void TestThumbnailCache::framesFollowThePaintAreaBytesDoNot() {
+    m_cache->setPaintArea(QSize(328, 142));
+    const Clip clip = saveImage(pngOf(2048, 1536));
+    const auto pending = m_cache->get(clip);
+    waitFinished(pending);
+    QVERIFY(pending->bytes().has_value());
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(*pending->bytes(), "PNG"));
+    QCOMPARE(decoded.size(), QSize(512, 384));
+    // Without a screen the device pixel ratio is 1.
+    QCOMPARE(pending->image().size(), QSize(189, 142));
+    QCOMPARE(pending->image().pixelColor(10, 10), QColor(30, 120, 200));
 }
 
 void TestThumbnailCache::sameClipSharesOneResult() {

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 using lumo::Clip;
 using lumo::ClipboardPage;
@@ -373,7 +375,13 @@ private Q_SLOTS:
         QCOMPARE(goodClip.id, good);
         QTRY_COMPARE(int(thumbnails->picture(goodClip).state),
                      int(lumo::ClipThumbnails::State::Ready));
-        QCOMPARE(thumbnails->picture(goodClip).image.size(), QSize(512, 384));
+        // The 512 × 384 thumbnail, held at the size a card shows it (4:3 in the card's area).
+        const QImage picture = thumbnails->picture(goodClip).image;
+        const QSize area = lumo::ClipCardDelegate::largestImageArea();
+        const QSizeF shown = QSizeF(picture.size()) / picture.devicePixelRatio();
+        QVERIFY2(std::abs(shown.height() - area.height()) < 0.5 &&
+                     std::abs(shown.width() - area.height() * 4.0 / 3.0) < 0.5,
+                 qPrintable(u"shown at %1 x %2"_s.arg(shown.width()).arg(shown.height())));
         QTRY_COMPARE(int(thumbnails->picture(badClip).state),
                      int(lumo::ClipThumbnails::State::Broken));
     }

@@ -125,6 +125,16 @@ ClipCardDelegate::Button ClipCardDelegate::buttonAt(const QRect& rect, const Cli
     return Button::None;
 }
 
+QRect ClipCardDelegate::bodyRect(const QRect& rect) {
+    // 8 pixels below the last line of the top row, which starts kPad - 4 down.
+    return {rect.left() + kPad, rect.top() + kPad - 4 + kRowHeight - 1 + 8, rect.width() - 2 * kPad,
+            rect.height() - kPad * 2 - kRowHeight * 2 - 12};
+}
+
+QSize ClipCardDelegate::largestImageArea() {
+    return bodyRect(QRect(0, 0, kMaxCardWidth, kCardHeight)).size();
+}
+
 QSize ClipCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return QSize(m_cardWidth, kCardHeight);
 }
@@ -199,9 +209,7 @@ void ClipCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     // Body.
-    const QRect body(rect.left() + kPad, top.bottom() + 8, rect.width() - 2 * kPad,
-                     rect.height() - kPad * 2 - kRowHeight * 2 - 12);
-    paintBody(painter, body, *clip);
+    paintBody(painter, bodyRect(rect), *clip);
 
     // Bottom row: capture time, delete, copy icon.
     const QRect bottom(rect.left() + kPad, rect.bottom() - kPad - kButton + 4,

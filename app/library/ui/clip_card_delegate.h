@@ -17,6 +17,8 @@ public:
     static constexpr int kCardHeight = 246;
     static constexpr int kGap = 14;
     static constexpr int kTextLines = 5;
+    // The largest area a card paints its picture in (a card of the largest width).
+    static QSize largestImageArea();
 
     enum class Button { None, Translate, Pin, Star, Delete };
 
@@ -32,6 +34,8 @@ public:
     // The button under pos on the card in rect, for that clip.
     Button buttonAt(const QRect& rect, const Clip& clip, const QPoint& pos) const;
     QRect buttonRect(const QRect& rect, const Clip& clip, Button button) const;
+    // The content area (text or picture) of the card in rect.
+    static QRect bodyRect(const QRect& rect);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

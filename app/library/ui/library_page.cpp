@@ -13,6 +13,7 @@
 #include "app/library/library_actions.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
+#include "app/library/ui/clip_card_delegate.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/clipboard_page.h"
@@ -89,6 +90,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     m_snackBar = new SnackBar(this);
 
     m_thumbnailCache = new ThumbnailCache(store, this);
+    m_thumbnailCache->setPaintArea(ClipCardDelegate::largestImageArea());
     m_thumbnails = new CachedThumbnails(*m_thumbnailCache, this);
     ClipboardCapture::Hooks hooks;
     hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };

@@ -93,6 +93,14 @@ QString QuickBarDelegate::bodyText(const QString& text, const QFontMetrics& metr
 QRect QuickBarDelegate::cardRect(const QRect& slot) {
     return slot.adjusted(0, 4, -QuickBar::kCardGap, -4);
 }
+QRect QuickBarDelegate::bodyRect(const QRect& card) {
+    return card.adjusted(10, kBandHeight + 8, -10, -28);
+}
+
+QSize QuickBarDelegate::largestImageArea() {
+    return bodyRect(cardRect(QRect(0, 0, QuickBar::kSlotWidth, 350))).size();
+}
+
 QRect QuickBarDelegate::translateButton(const QRect& card) const {
     return {card.right() - 8 - kButtonSize, card.top() + (kBandHeight - kButtonSize) / 2,
             kButtonSize, kButtonSize};
@@ -151,7 +159,7 @@ void QuickBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     // Body: image preview or text, then the time.
-    const QRect body = card.adjusted(10, kBandHeight + 8, -10, -28);
+    const QRect body = bodyRect(card);
     painter->setFont(option.font);
     if (clip.kind == u"image"_s) {
         const ClipThumbnails::Picture picture =

@@ -20,6 +20,10 @@ public:
 
     // The card inside its slot (the slot less the gap on its right).
     static QRect cardRect(const QRect& slot);
+    // The content area (text or picture) of a card.
+    static QRect bodyRect(const QRect& card);
+    // The largest area a card paints its picture in: the bar is at most 350 pixels tall.
+    static QSize largestImageArea();
     QRect translateButton(const QRect& card) const;
     // Empty when the card has no pin button.
     QRect pinButton(const QRect& card, const Clip& clip) const;

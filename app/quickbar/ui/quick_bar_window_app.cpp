@@ -8,6 +8,7 @@
 #include "app/quickbar/quick_bar_protocol.h"
 #include "app/quickbar/standard_input.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/quickbar/ui/quick_bar_delegate.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
@@ -54,6 +55,7 @@ QuickBarWindowApp::QuickBarWindowApp(QWidget* window, DesktopChannel& channel,
     , m_output(std::move(output))
     , m_input(input) {
     m_thumbnailCache = std::make_unique<ThumbnailCache>(*m_store);
+    m_thumbnailCache->setPaintArea(QuickBarDelegate::largestImageArea());
     m_thumbnails = std::make_unique<CachedThumbnails>(*m_thumbnailCache);
 
     QuickBar::Actions actions;
