@@ -66,6 +66,10 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
     // reader, store worker, pool threads) an arena of its own, whose free pages stay resident.
     // Nothing here allocates from several threads at once often enough to contend.
     mallopt(M_ARENA_MAX, 1);
+    // Blocks of a megabyte and more (a big text, a decoded screenshot) get pages of their own,
+    // returned when freed. A fixed threshold also keeps the allocator from raising it after such
+    // a block is freed, which would put the next ones on the heap, resident after their free.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 
     QApplication app(argc, argv);

@@ -15,37 +15,67 @@ namespace lumo {
 namespace {
 
 #if defined(Q_OS_LINUX)
+struct Mapping {
+    quintptr start = 0;
+    quintptr end = 0;
+    QByteArray permissions;
+    QByteArray path;     // empty for anonymous memory; "[heap]" and the like have no slash
+    bool copied = false; // some page was written and is now this process's own copy
+};
+
+// The mappings of this process, from /proc/self/smaps.
+QList<Mapping> mappings() {
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<Mapping> found;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.startsWith("Anonymous:")) {
+            if (!found.isEmpty() && line.mid(10).trimmed() != "0 kB") {
+                found.last().copied = true;
+            }
+            continue;
+        }
+        // A mapping's header: start-end perms offset device inode [path]. Field lines start
+        // with a capitalised name and a colon instead.
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash <= 0 || space <= dash) {
+            continue;
+        }
+        bool startOk = false;
+        bool endOk = false;
+        Mapping mapping;
+        mapping.start = line.left(dash).toULongLong(&startOk, 16);
+        mapping.end = line.mid(dash + 1, space - dash - 1).toULongLong(&endOk, 16);
+        if (!startOk || !endOk || mapping.end <= mapping.start) {
+            continue;
+        }
+        mapping.permissions = line.mid(space + 1, 4);
+        if (const qsizetype slash = line.indexOf('/'); slash > space) {
+            mapping.path = line.mid(slash).trimmed();
+        }
+        found.append(mapping);
+    }
+    return found;
+}
+
 bool isFontFile(const QByteArray& path) {
     const QByteArray lower = path.toLower();
     return lower.endsWith(".ttf") || lower.endsWith(".ttc") || lower.endsWith(".otf") ||
            lower.endsWith(".otc");
 }
 
-// The font library maps whole font files read-only and reads their tables once when a face is
-// opened (a CJK collection: megabytes). Those pages are dropped from this process; the few that
-// drawing needs later come back from the file on their own.
-void releaseFontPages() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        // start-end perms offset device inode path; only the path holds a slash.
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype pathStart = line.indexOf('/');
-        if (fields.size() < 2 || fields[1] != "r--p" || pathStart < 0 ||
-            !isFontFile(line.mid(pathStart).trimmed())) {
-            continue;
-        }
-        const QList<QByteArray> range = fields[0].split('-');
-        bool startOk = false;
-        bool endOk = false;
-        const quintptr start = range.value(0).toULongLong(&startOk, 16);
-        const quintptr end = range.value(1).toULongLong(&endOk, 16);
-        if (startOk && endOk && end > start) {
-            madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
-        }
-    }
+// Pages of a private, read-only file mapping that no write has copied are the file's own
+// pages: dropping them loses nothing, the next access maps them again from the file.
+bool holdsOnlyFilePages(const Mapping& mapping) {
+    return !mapping.path.isEmpty() && !mapping.copied && !mapping.permissions.contains('w') &&
+           mapping.permissions.endsWith('p');
+}
+
+void dropPages(const Mapping& mapping) {
+    madvise(reinterpret_cast<void*>(mapping.start), mapping.end - mapping.start, MADV_DONTNEED);
 }
 #endif
 
@@ -56,7 +86,24 @@ void releaseFreeMemory() {
     malloc_trim(0);
 #endif
 #if defined(Q_OS_LINUX)
-    releaseFontPages();
+    // The font library maps whole font files and reads their tables once when a face is opened
+    // (a CJK collection: megabytes); drawing later needs few of those pages.
+    for (const Mapping& mapping : mappings()) {
+        if (holdsOnlyFilePages(mapping) && isFontFile(mapping.path)) {
+            dropPages(mapping);
+        }
+    }
+#endif
+}
+
+void releaseStartupPages() {
+    releaseFreeMemory();
+#if defined(Q_OS_LINUX)
+    for (const Mapping& mapping : mappings()) {
+        if (holdsOnlyFilePages(mapping)) {
+            dropPages(mapping);
+        }
+    }
 #endif
 }
 

@@ -8,4 +8,14 @@ namespace lumo {
 // uses.
 void releaseFreeMemory();
 
+// releaseFreeMemory, and also drops every page this process maps unchanged from a file: the code
+// and read-only data of the program and its libraries, most of which only start-up ran. What
+// later work needs comes back from the file on its own, one page fault per page.
+//
+// For a process that then waits most of the day: on virtual machines that shadow the page
+// tables, each wake-up costs time in proportion to the pages mapped, so the once-a-second
+// clipboard poll of a smaller process is cheaper. Pages a write has copied (relocated data) are
+// never dropped.
+void releaseStartupPages();
+
 } // namespace lumo

@@ -1,6 +1,7 @@
 #include "app/library/clipboard_capture.h"
 
 #include "app/core/errors.h"
+#include "app/core/free_memory.h"
 #include "app/store/clip.h"
 #include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
@@ -23,6 +24,7 @@ const QString kSavedLocally = u"已保存到本机"_s;
 const QString kCaptureFailed = u"暂时无法读取剪贴板或保存内容，请重试。"_s;
 const QString kPurgeFailed = u"自动清理暂未完成，请检查存储权限。"_s;
 const QString kPauseNotSaved = u"无法保存设置"_s;
+constexpr qsizetype kReleaseMemoryAfterBytes = 1 << 20;
 
 struct Fingerprinted {
     bool tooLarge = false;
@@ -161,6 +163,8 @@ Task<> ClipboardCapture::capture(bool manual) {
             }
         }
 
+        const qsizetype bytes = found.content.text.size() +
+                                (found.content.image ? found.content.image->size() : 0);
         auto saving = m_store.save(std::move(found.content));
         const QString id = co_await saving;
         if (!self) {
@@ -186,6 +190,11 @@ Task<> ClipboardCapture::capture(bool manual) {
             if (!self) {
                 co_return;
             }
+        }
+        if (bytes >= kReleaseMemoryAfterBytes) {
+            // Reading, encoding and storing a big item left megabytes of freed buffers on the
+            // heap; a process at rest should not keep them.
+            releaseFreeMemory();
         }
         if (manual) {
             Q_EMIT message(kSavedLocally);

@@ -288,6 +288,8 @@ private:
 // Inserts or revives the row of this content. A live row of the same id holds the same bytes
 // already (the id is their digest), so reviving it only moves it to the top: its text and image
 // are not written again, which spares rewriting (and, under secure_delete, wiping) up to 20 MiB.
+constexpr qsizetype kReleaseCacheAfterBytes = 1 << 20;
+
 QString saveContent(SQLite::Database& db, const ClipContent& content) {
     const std::string key = utf8(content.id);
     const qint64 now = Clock::nowMillis();
@@ -324,6 +326,12 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
     }
     appendChange(db, key, "upsert", now);
     transaction.commit();
+    const qsizetype written = (content.image ? content.image->size() : 0) + content.text.size();
+    if (written > kReleaseCacheAfterBytes) {
+        // The pages of a big save stayed in the page cache until the commit; they are not read
+        // again soon, and would otherwise stay resident for as long as the program runs.
+        sqlite3_db_release_memory(db.getHandle());
+    }
     return content.id;
 }
 

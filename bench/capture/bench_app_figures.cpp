@@ -7,7 +7,10 @@
 //     hidden;
 //   - big copy: copy of a 20 MiB text (repetitive lines, then varied base64) → row visible to
 //     another process, and the longest a read of the database by another process (this one)
-//     waited meanwhile.
+//     waited meanwhile; then, for reference, the same texts read from the same owner by xclip
+//     with Lumo not running (the X transfer alone);
+//   - idle also prints the main process's resident memory: on a virtual machine that shadows
+//     page tables, each wake-up costs time in proportion to it.
 //
 // Needs an X display:
 //   scripts/with-desktop -- build/default/bench/capture/bench_app_figures [--seconds N]
@@ -84,17 +87,28 @@ QList<qint64> processTree(qint64 root) {
     return tree;
 }
 
-qint64 pssKilobytes(qint64 pid) {
-    QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly)) {
+// A "Name:   N kB" field of a /proc file, in kilobytes; 0 when it cannot be read.
+qint64 kilobytesField(const QString& path, const QByteArray& name) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         return 0;
     }
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name)) {
+            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
         }
     }
     return 0;
+}
+
+qint64 pssKilobytes(qint64 pid) {
+    return kilobytesField(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
+}
+
+// Resident pages of the main process: on a virtual machine that shadows page tables, what each
+// of its wake-ups costs grows with them.
+qint64 rssKilobytes(qint64 pid) {
+    return kilobytesField(u"/proc/%1/status"_s.arg(pid), "VmRSS:");
 }
 
 QByteArray commandLine(qint64 pid) {
@@ -394,10 +408,41 @@ void measureIdle(int seconds) {
             for (const auto& [thread, count] : before.switches) {
                 wakeups += after.switches.contains(thread) ? 0 : 1; // ended: woke once to end
             }
-            std::printf("  %-12s window %-6s: CPU %.4f %% of a core, %.2f wake-ups/s\n",
+            std::printf("  %-12s window %-6s: CPU %.4f %% of a core, %.2f wake-ups/s, "
+                        "main process resident %.1f MiB\n",
                         content.name, hidden ? "hidden" : "shown",
                         100.0 * (after.cpuNanos - before.cpuNanos) / 1e9 / elapsed,
-                        wakeups / elapsed);
+                        wakeups / elapsed, rssKilobytes(lumo.pid()) / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// The X selection transfer alone, without Lumo: the owner's text read by xclip, a small C
+// client. No reader of the clipboard can be faster than this with the same owner.
+void measureTransfer(int repeats) {
+    std::printf("\n== the same 20 MiB texts read from the same owner by xclip, Lumo not running ==\n");
+    QTemporaryDir files;
+    ClipboardOwnerProcess owner;
+    owner.own({u"--text"_s, u"start"_s});
+    for (int run = 1; run <= repeats; ++run) {
+        for (const bool varied : {false, true}) {
+            const QByteArray text = varied ? variedText() : repetitiveText(run);
+            const QString path = writeFile(files, u"copy.txt"_s, text);
+            if (owner.change({u"--text-file"_s, path}) < 0) {
+                std::printf("  the owner did not take the clipboard\n");
+                return;
+            }
+            QProcess reader;
+            reader.setStandardOutputFile(QProcess::nullDevice());
+            const qint64 start = steadyNanos();
+            reader.start(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
+                                     u"UTF8_STRING"_s});
+            const bool done = reader.waitForFinished(60'000) && reader.exitCode() == 0;
+            const double seconds = (steadyNanos() - start) / 1e9;
+            std::printf("  %-10s: %s\n", varied ? "varied" : "repetitive",
+                        done ? qPrintable(u"read in %1 s"_s.arg(seconds, 0, 'f', 3))
+                             : "xclip failed");
             std::fflush(stdout);
         }
     }
@@ -456,6 +501,7 @@ int main(int argc, char** argv) {
     }
     if (only.isEmpty() || only == u"copy"_s) {
         measureCopies(repeats);
+        measureTransfer(repeats);
     }
     if (only.isEmpty() || only == u"idle"_s) {
         measureIdle(seconds);
