@@ -5,9 +5,9 @@
 //   - idle: CPU (share of one core) and wake-ups per second of all Lumo processes together,
 //     with a short text, a 3840 × 2160 PNG and a 20 MiB text on the clipboard, window shown and
 //     hidden;
-//   - big copy: copy of a 20 MiB text (repetitive lines, then varied base64) → row visible to
-//     another process, and the longest a read of the database by another process (this one)
-//     waited meanwhile; then, for reference, the same texts read from the same owner by xclip
+//   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
+//     visible to another process, and for the big ones the longest a read of the database by
+//     another process (this one) waited meanwhile; then, for reference, the same texts read from the same owner by xclip
 //     with Lumo not running (the X transfer alone);
 //   - idle also prints the main process's resident memory: on a virtual machine that shadows
 //     page tables, each wake-up costs time in proportion to it.
@@ -449,7 +449,7 @@ void measureTransfer(int repeats) {
 }
 
 void measureCopies(int repeats) {
-    std::printf("\n== copy of a 20 MiB text → stored (window shown) ==\n");
+    std::printf("\n== copy of a text → stored (window shown) ==\n");
     Lumo lumo(false);
     if (!lumo.waitUntilSettled()) {
         std::printf("lumo did not start with its quick-bar child\n");
@@ -460,6 +460,17 @@ void measureCopies(int repeats) {
     owner.own({u"--text"_s, u"start"_s});
     double waited = 0;
     lumo.hasClip(QString(), waited);
+    // A short text first, for the everyday case (the first capture after start included).
+    for (int run = 1; run <= repeats; ++run) {
+        const QByteArray text = "a short text, copy " + QByteArray::number(run);
+        double longestRead = 0;
+        const double seconds = copyAndWait(lumo, owner, {u"--text"_s, QString::fromUtf8(text)},
+                                           textId(text), longestRead);
+        std::printf("  short text: copy → stored %s\n",
+                    seconds < 0 ? "not within 60 s"
+                                : qPrintable(u"%1 ms"_s.arg(seconds * 1000, 0, 'f', 1)));
+        sleepMs(1500);
+    }
     for (int run = 1; run <= repeats; ++run) {
         for (const bool varied : {false, true}) {
             const QByteArray text = varied ? variedText() : repetitiveText(run);
