@@ -7,8 +7,8 @@
 //     hidden;
 //   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
 //     visible to another process, and for the big ones the longest a read of the database by
-//     another process (this one) waited meanwhile; then, for reference, the same texts read from the same owner by xclip
-//     with Lumo not running (the X transfer alone);
+//     another process (this one) waited meanwhile; then, for reference, the same texts read
+//     from the same owner by xclip with Lumo not running (the X transfer alone);
 //   - idle also prints the main process's resident memory: on a virtual machine that shadows
 //     page tables, each wake-up costs time in proportion to it.
 //
