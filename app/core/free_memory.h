@@ -13,7 +13,7 @@ void releaseFreeMemory();
 // later work needs comes back from the file on its own, one page fault per page.
 //
 // For a process that then waits most of the day: on virtual machines that shadow the page
-// tables, each wake-up costs time in proportion to the pages mapped, so the once-a-second
+// tables, each wake-up costs time in proportion to the resident pages, so the once-a-second
 // clipboard poll of a smaller process is cheaper. Pages a write has copied (relocated data) are
 // never dropped.
 void releaseStartupPages();

@@ -163,8 +163,8 @@ Task<> ClipboardCapture::capture(bool manual) {
             }
         }
 
-        const qsizetype bytes = found.content.text.size() +
-                                (found.content.image ? found.content.image->size() : 0);
+        const qsizetype bytes =
+            found.content.text.size() + (found.content.image ? found.content.image->size() : 0);
         auto saving = m_store.save(std::move(found.content));
         const QString id = co_await saving;
         if (!self) {

@@ -102,9 +102,8 @@ QSize ThumbnailCache::targetSize(QSize imageSize) {
 
 QImage ThumbnailCache::paintFrame(const QImage& thumbnail, QSize area, qreal dpr) {
     // Painting draws this format without converting it first.
-    QImage frame = thumbnail.convertToFormat(thumbnail.hasAlphaChannel()
-                                                 ? QImage::Format_ARGB32_Premultiplied
-                                                 : QImage::Format_RGB32);
+    QImage frame = thumbnail.convertToFormat(
+        thumbnail.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (area.isEmpty() || frame.isNull() || dpr <= 0) {
         return frame;
     }
@@ -178,8 +177,7 @@ Task<> ThumbnailCache::make(Entry entry) {
             entry->finish(std::nullopt);
         } else {
             const qreal dpr = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
-            auto making =
-                QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes, m_paintArea, dpr);
+            auto making = QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes, m_paintArea, dpr);
             Made result = co_await making;
             if (!result.error.isEmpty()) {
                 entry->fail(result.error);

@@ -421,7 +421,8 @@ void measureIdle(int seconds) {
 // The X selection transfer alone, without Lumo: the owner's text read by xclip, a small C
 // client. No reader of the clipboard can be faster than this with the same owner.
 void measureTransfer(int repeats) {
-    std::printf("\n== the same 20 MiB texts read from the same owner by xclip, Lumo not running ==\n");
+    std::printf(
+        "\n== the same 20 MiB texts read from the same owner by xclip, Lumo not running ==\n");
     QTemporaryDir files;
     ClipboardOwnerProcess owner;
     owner.own({u"--text"_s, u"start"_s});
@@ -436,8 +437,8 @@ void measureTransfer(int repeats) {
             QProcess reader;
             reader.setStandardOutputFile(QProcess::nullDevice());
             const qint64 start = steadyNanos();
-            reader.start(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
-                                     u"UTF8_STRING"_s});
+            reader.start(u"xclip"_s,
+                         {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, u"UTF8_STRING"_s});
             const bool done = reader.waitForFinished(60'000) && reader.exitCode() == 0;
             const double seconds = (steadyNanos() - start) / 1e9;
             std::printf("  %-10s: %s\n", varied ? "varied" : "repetitive",

@@ -124,14 +124,14 @@ void TestThumbnailCache::paintFrameFitsTheArea_data() {
     QTest::addColumn<QSizeF>("painted"); // logical pixels
 
     const QSize card(328, 142);
-    QTest::newRow("wide, scale 1") << QSize(512, 384) << card << 1.0 << QSize(189, 142)
-                                   << QSizeF(189, 142);
-    QTest::newRow("wide, scale 2") << QSize(512, 384) << card << 2.0 << QSize(379, 284)
-                                   << QSizeF(189.5, 142);
-    QTest::newRow("small is kept, scale 1") << QSize(100, 50) << card << 1.0 << QSize(100, 50)
-                                            << QSizeF(100, 50);
-    QTest::newRow("small is kept, scale 2") << QSize(100, 50) << card << 2.0 << QSize(100, 50)
-                                            << QSizeF(100, 50);
+    QTest::newRow("wide, scale 1")
+        << QSize(512, 384) << card << 1.0 << QSize(189, 142) << QSizeF(189, 142);
+    QTest::newRow("wide, scale 2")
+        << QSize(512, 384) << card << 2.0 << QSize(379, 284) << QSizeF(189.5, 142);
+    QTest::newRow("small is kept, scale 1")
+        << QSize(100, 50) << card << 1.0 << QSize(100, 50) << QSizeF(100, 50);
+    QTest::newRow("small is kept, scale 2")
+        << QSize(100, 50) << card << 2.0 << QSize(100, 50) << QSizeF(100, 50);
     QTest::newRow("all pixels shown, scale 2")
         << QSize(400, 100) << card << 2.0 << QSize(400, 100) << QSizeF(328, 82);
     QTest::newRow("no area keeps the thumbnail")

@@ -93,6 +93,7 @@ QString QuickBarDelegate::bodyText(const QString& text, const QFontMetrics& metr
 QRect QuickBarDelegate::cardRect(const QRect& slot) {
     return slot.adjusted(0, 4, -QuickBar::kCardGap, -4);
 }
+
 QRect QuickBarDelegate::bodyRect(const QRect& card) {
     return card.adjusted(10, kBandHeight + 8, -10, -28);
 }
