@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -74,6 +75,10 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"lumo"_s);
+    // Pool threads (hashing a capture, encoding an image) wait for their next task without a
+    // time-out: a thread that ends 30 s after its last task wakes the resting program for
+    // nothing, and the next task has to start a new one.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     std::unique_ptr<SingleInstance> instance;
     if (!commandLine.child) {

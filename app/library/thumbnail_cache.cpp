@@ -84,6 +84,8 @@ ThumbnailCache::ThumbnailCache(ClipStore& store, QObject* parent)
     , m_store(store) {
     m_decoders.setMaxThreadCount(1);
     m_decoders.setThreadPriority(QThread::IdlePriority);
+    // Waits for the next picture without a time-out, so a resting program does not wake to end it.
+    m_decoders.setExpiryTimeout(-1);
 }
 
 ThumbnailCache::~ThumbnailCache() = default;

@@ -122,6 +122,7 @@ QByteArray commandLine(qint64 pid) {
 struct Usage {
     qint64 cpuNanos = 0;
     std::map<QString, qint64> switches; // "pid/tid"
+    std::map<QString, QString> names;   // "pid/tid" → thread name
 };
 
 Usage usageOf(const QList<qint64>& pids) {
@@ -145,7 +146,12 @@ Usage usageOf(const QList<qint64>& pids) {
                     count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
                 }
             }
-            usage.switches[u"%1/%2"_s.arg(pid).arg(tid)] = count;
+            const QString key = u"%1/%2"_s.arg(pid).arg(tid);
+            usage.switches[key] = count;
+            QFile comm(tasks + u'/' + tid + u"/comm"_s);
+            if (comm.open(QIODevice::ReadOnly)) {
+                usage.names[key] = QString::fromUtf8(comm.readAll().trimmed());
+            }
         }
     }
     return usage;
@@ -401,9 +407,15 @@ void measureIdle(int seconds) {
             const Usage after = usageOf(pids);
             const double elapsed = (steadyNanos() - start) / 1e9;
             qint64 wakeups = 0;
+            QStringList byThread;
             for (const auto& [thread, count] : after.switches) {
                 const auto earlier = before.switches.find(thread);
-                wakeups += count - (earlier == before.switches.end() ? 0 : earlier->second);
+                const qint64 woke =
+                    count - (earlier == before.switches.end() ? 0 : earlier->second);
+                wakeups += woke;
+                if (woke > 0) {
+                    byThread.append(u"%1 %2"_s.arg(after.names.at(thread)).arg(woke));
+                }
             }
             for (const auto& [thread, count] : before.switches) {
                 wakeups += after.switches.contains(thread) ? 0 : 1; // ended: woke once to end
@@ -413,6 +425,7 @@ void measureIdle(int seconds) {
                         content.name, hidden ? "hidden" : "shown",
                         100.0 * (after.cpuNanos - before.cpuNanos) / 1e9 / elapsed,
                         wakeups / elapsed, rssKilobytes(lumo.pid()) / 1024.0);
+            std::printf("      wake-ups by thread: %s\n", qPrintable(byThread.join(u", "_s)));
             std::fflush(stdout);
         }
     }
