@@ -26,6 +26,7 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
+#include "bench/support/repetitions.h"
 #include "channel/desktop_channel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -140,12 +141,6 @@ double threadCpuMillis() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double p95(const std::vector<double>& values) {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[std::min(sorted.size() - 1, size_t(sorted.size() * 0.95))];
-}
-
 struct Page {
     QTemporaryDir dir;
     std::unique_ptr<lumo::ClipStore> store;
@@ -208,7 +203,7 @@ void BM_UnchangedRefresh(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["gui_cpu_ms"] = cpu.empty() ? 0 : cpu.back();
-    state.counters["gui_cpu_p95_ms"] = cpu.empty() ? 0 : p95(cpu);
+    state.counters["gui_cpu_p95_ms"] = cpu.empty() ? 0 : lumo::bench::p95(cpu);
     state.counters["model_resets"] = resets.count();
 }
 
@@ -336,22 +331,9 @@ void BM_FlingImages(benchmark::State& state) {
 }
 BENCHMARK(BM_FlingImages)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double p95Stat(const std::vector<double>& v) {
-    return p95(v);
-}
-
-#define LUMO_PAGE_BENCHMARK(name)                                                                  \
-    BENCHMARK(name)                                                                                \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(kRepetitions)                                                                \
-        ->ComputeStatistics("p95", p95Stat)                                                        \
-        ->ReportAggregatesOnly(true)                                                               \
-        ->Unit(benchmark::kMillisecond)
-
-LUMO_PAGE_BENCHMARK(BM_UnchangedRefresh);
-LUMO_PAGE_BENCHMARK(BM_TypeCharacter);
-LUMO_PAGE_BENCHMARK(BM_ScrollFrame);
+LUMO_REPEATED_BENCHMARK(BM_UnchangedRefresh, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_TypeCharacter, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ScrollFrame, kRepetitions);
 
 } // namespace
 

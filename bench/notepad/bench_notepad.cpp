@@ -20,6 +20,7 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
+#include "bench/support/repetitions.h"
 #include "channel/channel_names.h"
 #include "channel/desktop_channel.h"
 
@@ -119,16 +120,6 @@ Notes* g_notes = nullptr;
 
 Notes& sharedNotes() {
     return *g_notes;
-}
-
-double p95(const std::vector<double>& values) {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[std::min(sorted.size() - 1, size_t(sorted.size() * 0.95))];
-}
-
-double p95Stat(const std::vector<double>& v) {
-    return p95(v);
 }
 
 void BM_ListWithQuery(benchmark::State& state) {
@@ -275,19 +266,10 @@ void BM_HotkeyToNoteWindow(benchmark::State& state) {
     delete page;
 }
 
-#define LUMO_NOTE_BENCHMARK(name)                                                                  \
-    BENCHMARK(name)                                                                                \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(kRepetitions)                                                                \
-        ->ComputeStatistics("p95", p95Stat)                                                        \
-        ->ReportAggregatesOnly(true)                                                               \
-        ->Unit(benchmark::kMillisecond)
-
-LUMO_NOTE_BENCHMARK(BM_ListWithQuery);
-LUMO_NOTE_BENCHMARK(BM_Save);
-LUMO_NOTE_BENCHMARK(BM_Keystroke100KB);
-LUMO_NOTE_BENCHMARK(BM_HotkeyToNoteWindow);
+LUMO_REPEATED_BENCHMARK(BM_ListWithQuery, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_Save, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_Keystroke100KB, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_HotkeyToNoteWindow, kRepetitions);
 
 } // namespace
 

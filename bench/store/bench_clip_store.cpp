@@ -6,6 +6,7 @@
 #include "app/core/async.h"
 #include "app/store/clip_store.h"
 #include "app/store/search_index.h"
+#include "bench/support/repetitions.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -162,12 +163,6 @@ Fixture& fixture() {
     return *fixtureSlot();
 }
 
-double p95(const std::vector<double>& values) {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[std::min(sorted.size() - 1, std::size_t(0.95 * double(sorted.size())))];
-}
-
 template <typename F> void timed(benchmark::State& state, F operation) {
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
@@ -295,39 +290,30 @@ void BM_Open(benchmark::State& state) {
     });
 }
 
-#define LUMO_STORE_BENCHMARK(name)                                                                 \
-    BENCHMARK(name)                                                                                \
-        ->UseManualTime()                                                                          \
-        ->Iterations(1)                                                                            \
-        ->Repetitions(kRepetitions)                                                                \
-        ->ComputeStatistics("p95", p95)                                                            \
-        ->ReportAggregatesOnly(true)                                                               \
-        ->Unit(benchmark::kMillisecond)
-
-LUMO_STORE_BENCHMARK(BM_ListEmptyQuery);
-LUMO_STORE_BENCHMARK(BM_ListCommonQuery);
-LUMO_STORE_BENCHMARK(BM_ListRareQuery);
-LUMO_STORE_BENCHMARK(BM_ListNoMatch);
-LUMO_STORE_BENCHMARK(BM_ListOneCharCommon);
-LUMO_STORE_BENCHMARK(BM_ListOneCharRare);
-LUMO_STORE_BENCHMARK(BM_ListOneCharNoMatch);
-LUMO_STORE_BENCHMARK(BM_ListTwoCharsCommon);
-LUMO_STORE_BENCHMARK(BM_ListTwoCharsRare);
-LUMO_STORE_BENCHMARK(BM_ListTwoCharsNoMatch);
-LUMO_STORE_BENCHMARK(BM_ListChinese);
-LUMO_STORE_BENCHMARK(BM_ListChineseNoMatch);
-LUMO_STORE_BENCHMARK(BM_ListFavoritesEmpty);
-LUMO_STORE_BENCHMARK(BM_ListFavoritesCommon);
-LUMO_STORE_BENCHMARK(BM_ListFavoritesNoMatch);
-LUMO_STORE_BENCHMARK(BM_ListFavoritesOneChar);
-LUMO_STORE_BENCHMARK(BM_SaveNewShortText);
-LUMO_STORE_BENCHMARK(BM_SaveRepeatedText);
-LUMO_STORE_BENCHMARK(BM_SaveImage20MB);
-LUMO_STORE_BENCHMARK(BM_Touch);
-LUMO_STORE_BENCHMARK(BM_PurgeNothing);
-LUMO_STORE_BENCHMARK(BM_Open);
+LUMO_REPEATED_BENCHMARK(BM_ListEmptyQuery, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListCommonQuery, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListRareQuery, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListNoMatch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListOneCharCommon, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListOneCharRare, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListOneCharNoMatch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListTwoCharsCommon, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListTwoCharsRare, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListTwoCharsNoMatch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListChinese, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListChineseNoMatch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListFavoritesEmpty, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListFavoritesCommon, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListFavoritesNoMatch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_ListFavoritesOneChar, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_SaveNewShortText, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_SaveRepeatedText, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_SaveImage20MB, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_Touch, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_PurgeNothing, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_Open, kRepetitions);
 // Last: it adds the big texts to the history.
-LUMO_STORE_BENCHMARK(BM_RefreshWithBigTexts);
+LUMO_REPEATED_BENCHMARK(BM_RefreshWithBigTexts, kRepetitions);
 
 } // namespace
 

@@ -1,0 +1,28 @@
+#pragma once
+// Benchmarks timed once per repetition: the 95th percentile of the repetitions, and the
+// registration they share (manual time, one iteration, median/mean/p95 only, milliseconds).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace lumo::bench {
+
+inline double p95(const std::vector<double>& values) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, std::size_t(0.95 * double(sorted.size())))];
+}
+
+} // namespace lumo::bench
+
+#define LUMO_REPEATED_BENCHMARK(name, repetitions)                                                 \
+    BENCHMARK(name)                                                                                \
+        ->UseManualTime()                                                                          \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(repetitions)                                                                 \
+        ->ComputeStatistics("p95", &lumo::bench::p95)                                              \
+        ->ReportAggregatesOnly(true)                                                               \
+        ->Unit(benchmark::kMillisecond)
