@@ -4,7 +4,7 @@
 
 #include "app/core/async.h"
 #include "app/store/clip_store.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/lumo_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,19 +153,8 @@ class TestDesktopWindow : public QObject {
 
     void launch(const QStringList& arguments) {
         seedDatabase();
-        const QString runtime = m_dir->filePath(u"runtime"_s);
-        QVERIFY(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"APPDATA"_s, m_dir->filePath(u"appdata"_s));
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_dir->filePath(u"config"_s));
-        m_lumo = std::make_unique<QProcess>();
-        m_lumo->setProcessEnvironment(environment);
-        m_lumo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_lumo->start(lumo::test::lumoExecutable(), arguments);
-        QVERIFY(m_lumo->waitForStarted());
+        m_lumo = lumo::test::startLumo(m_dir->path(), arguments);
+        QVERIFY(m_lumo);
         if (!arguments.contains(u"--hidden"_s)) {
             QTRY_VERIFY_WITH_TIMEOUT(findMainWindow(), 10'000);
         }

@@ -5,7 +5,7 @@
 #include "app/core/async.h"
 #include "app/store/clip_store.h"
 #include "tests/quickbar/quick_bar_test_support.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/lumo_process.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -47,19 +47,8 @@ class TestNoteWindow : public QObject {
 
     void launch() {
         seedDatabase();
-        const QString runtime = m_dir->filePath(u"runtime"_s);
-        QVERIFY(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"APPDATA"_s, m_dir->filePath(u"appdata"_s));
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_dir->filePath(u"config"_s));
-        m_lumo = std::make_unique<QProcess>();
-        m_lumo->setProcessEnvironment(environment);
-        m_lumo->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_lumo->start(lumo::test::lumoExecutable(), {});
-        QVERIFY(m_lumo->waitForStarted());
+        m_lumo = lumo::test::startLumo(m_dir->path(), {});
+        QVERIFY(m_lumo);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(u"^Lumo$"_s).isEmpty(), 10'000);
     }
 
