@@ -156,18 +156,9 @@ QWidget* ClipboardPage::buildSearchRow() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    m_search = new QLineEdit(box);
+    m_search = makeSearchField(u"搜索你的剪贴板…"_s, 44, box);
     m_search->setObjectName(u"clipboardSearch"_s);
-    m_search->setPlaceholderText(u"搜索你的剪贴板…"_s);
-    m_search->setClearButtonEnabled(true);
     m_search->setText(m_page.query());
-    auto* searchIcon = new QLabel(m_search);
-    searchIcon->setPixmap(
-        GlassIcons::pixmap(u"search"_s, GlassTheme::faintText(), 18, devicePixelRatioF()));
-    searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    searchIcon->move(13, 0);
-    searchIcon->setFixedSize(18, 44);
-    searchIcon->setAlignment(Qt::AlignVCenter);
     m_search->setMinimumHeight(44);
     // Every change searches at once, with no delay.
     connect(m_search, &QLineEdit::textChanged, &m_page, &LibraryPage::setQuery);

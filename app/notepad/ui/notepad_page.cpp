@@ -181,17 +181,8 @@ QWidget* NotepadPage::buildListPanel() {
     layout->setContentsMargins(4, 6, 4, 2);
     layout->setSpacing(10);
 
-    m_search = new QLineEdit(panel);
+    m_search = makeSearchField(u"搜索标题、内容或标签"_s, 40, panel);
     m_search->setObjectName(u"noteSearch"_s);
-    m_search->setPlaceholderText(u"搜索标题、内容或标签"_s);
-    m_search->setClearButtonEnabled(true);
-    auto* searchIcon = new QLabel(m_search);
-    searchIcon->setPixmap(
-        GlassIcons::pixmap(u"search"_s, GlassTheme::faintText(), 18, devicePixelRatioF()));
-    searchIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    searchIcon->setFixedSize(18, 40);
-    searchIcon->setAlignment(Qt::AlignCenter);
-    searchIcon->move(13, 0);
     connect(m_search, &QLineEdit::textChanged, this, [this] {
         startDetached(
             reloadList(), [](const std::exception&) {}, "note list");

@@ -4,6 +4,7 @@
 #include "app/theme/ui/glass_theme.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -39,6 +40,20 @@ QVBoxLayout* scrollPageColumn(QScrollArea* area, int spacing) {
     column->setSpacing(spacing);
     area->setWidget(page);
     return column;
+}
+
+QLineEdit* makeSearchField(const QString& placeholder, int height, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setClearButtonEnabled(true);
+    auto* icon = new QLabel(field);
+    icon->setPixmap(GlassIcons::pixmap(QStringLiteral("search"), GlassTheme::faintText(), 18,
+                                       parent->devicePixelRatioF()));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setFixedSize(18, height);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->move(13, 0);
+    return field;
 }
 
 } // namespace lumo

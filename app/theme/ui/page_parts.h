@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -19,5 +20,9 @@ QLabel* iconBadge(const QString& icon, QWidget* parent);
 // Makes area a frameless, vertically scrolling page and returns the column its content goes in
 // (the standard page margins, the given spacing); the column's widget is the parent for content.
 QVBoxLayout* scrollPageColumn(QScrollArea* area, int spacing);
+
+// A search field with a clear button and the faint search icon at its left, centred in the
+// field's height (the style sheet leaves room for it).
+QLineEdit* makeSearchField(const QString& placeholder, int height, QWidget* parent);
 
 } // namespace lumo
