@@ -22,6 +22,7 @@ inline constexpr QLatin1StringView kHideWindow{"hideWindow"};
 inline constexpr QLatin1StringView kSetCloseHandling{"setCloseHandling"};
 inline constexpr QLatin1StringView kStartScreenshot{"startScreenshot"};
 inline constexpr QLatin1StringView kClipboardRevision{"clipboardRevision"};
+inline constexpr QLatin1StringView kClipboardText{"clipboardText"};
 inline constexpr QLatin1StringView kOcrImage{"ocrImage"};
 inline constexpr QLatin1StringView kSetHint{"setHint"};
 inline constexpr QLatin1StringView kHintVisible{"hintVisible"};

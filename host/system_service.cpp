@@ -5,6 +5,8 @@
 #include "host/platform/native_desktop.h"
 #include "host/platform/system_clock.h"
 
+using namespace Qt::StringLiterals;
+
 namespace lumo {
 
 SystemService::SystemService(HostChannel& channel, platform::NativeDesktop& desktop) {
@@ -15,6 +17,18 @@ SystemService::SystemService(HostChannel& channel, platform::NativeDesktop& desk
     channel.addMethod(channel::method::kClipboardRevision, [&desktop](const QVariant&,
                                                                       Responder respond) {
         respond(ChannelReply::success(QVariant::fromValue<qint64>(desktop.clipboardRevision())));
+    });
+    channel.addMethod(channel::method::kClipboardText, [&desktop](const QVariant& argument,
+                                                                  Responder respond) {
+        if (!arg::isInt32(argument) || argument.toInt() < 0) {
+            respond(HostChannel::invalidArgs(u"Invalid clipboard text limit"_s));
+            return;
+        }
+        // Answered from the event loop once the owner has sent everything.
+        desktop.fetchClipboardText(
+            argument.toInt(), [respond = std::move(respond)](std::optional<QByteArray> bytes) {
+                respond(ChannelReply::success(bytes ? QVariant(std::move(*bytes)) : QVariant()));
+            });
     });
 }
 

@@ -34,22 +34,28 @@ struct Fingerprinted {
 // Size check, kind and fingerprint exactly as the store computes them. Runs on a pool thread:
 // a 20 MB text takes tens of milliseconds to encode and hash. The store saves the result as it
 // is, without encoding and hashing again.
-Fingerprinted fingerprintOf(std::optional<QByteArray> image, const std::optional<QString>& text) {
-    if (image) {
-        if (image->size() > ClipboardCapture::kMaxItemBytes) {
+Fingerprinted fingerprintOf(ClipboardContent read) {
+    if (read.image) {
+        if (read.image->size() > ClipboardCapture::kMaxItemBytes) {
             return {true, {}};
         }
-        return {false, ClipContent::of(std::move(image), std::nullopt)};
+        return {false, ClipContent::of(std::move(read.image), std::nullopt)};
     }
-    // Every UTF-16 code unit takes at least one UTF-8 byte: a longer text is refused unencoded.
-    if (text->size() > ClipboardCapture::kMaxItemBytes) {
-        return {true, {}};
+    QByteArray utf8;
+    if (read.textBytes) {
+        utf8 = std::move(*read.textBytes);
+    } else {
+        // Every UTF-16 code unit takes at least one UTF-8 byte: a longer text is refused
+        // unencoded.
+        if (read.text->size() > ClipboardCapture::kMaxItemBytes) {
+            return {true, {}};
+        }
+        utf8 = read.text->toUtf8();
     }
-    QByteArray utf8 = text->toUtf8();
     if (utf8.size() > ClipboardCapture::kMaxItemBytes) {
         return {true, {}};
     }
-    return {false, ClipContent::ofText(*text, std::move(utf8))};
+    return {false, ClipContent::ofUtf8(std::move(utf8))};
 }
 
 } // namespace
@@ -59,7 +65,7 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     : QObject(parent)
     , m_store(store)
     , m_clipboard(clipboard)
-    , m_reader(clipboard)
+    , m_reader(clipboard, hooks.fetchText) // hooks is moved into m_hooks after this
     , m_hooks(std::move(hooks)) {
     m_poll.setInterval(kPollInterval);
     m_purge.setInterval(kPurgeInterval);
@@ -120,7 +126,9 @@ Task<> ClipboardCapture::capture(bool manual) {
             setCapturing(false);
             co_return;
         }
-        if (!content.image && (!content.text || content.text->isEmpty())) {
+        const bool noText = (!content.text || content.text->isEmpty()) &&
+                            (!content.textBytes || content.textBytes->isEmpty());
+        if (!content.image && noText) {
             // An owner that did not answer in time also reads as empty, so the next ticks try
             // again. After a few, the clipboard is taken as empty until it changes: with nobody
             // owning it, every read costs the toolkit dozens of round trips to the X server.
@@ -136,8 +144,7 @@ Task<> ClipboardCapture::capture(bool manual) {
             co_return;
         }
 
-        auto hashing =
-            QtConcurrent::run(&fingerprintOf, std::move(content.image), std::move(content.text));
+        auto hashing = QtConcurrent::run(&fingerprintOf, std::move(content));
         Fingerprinted found = co_await hashing;
         if (!self) {
             co_return;

@@ -64,6 +64,9 @@ public:
         // Counts one use of the clipboard feature after each save; started, not awaited, and
         // its failure ignored.
         std::function<Task<>()> recordUsage;
+        // The clipboard's text as its owner's UTF-8 bytes, fetched by the platform
+        // (ClipboardReader::TextFetcher). Empty: the toolkit reads every text.
+        ClipboardReader::TextFetcher fetchText;
     };
 
     ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hooks hooks,

@@ -2,6 +2,8 @@
 
 #include "app/core/errors.h"
 #include "app/store/clip.h"
+#include "channel/channel_names.h"
+#include "channel/desktop_channel.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -10,7 +12,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <climits>
 
 using namespace Qt::StringLiterals;
 
@@ -50,10 +55,36 @@ Encoded encodeOffThread(const QByteArray& raw, const QImage& decoded) {
     return {png, !png.isEmpty()};
 }
 
+Task<std::optional<QByteArray>> fetchOverChannel(QPointer<DesktopChannel> channel,
+                                                 qsizetype maxBytes) {
+    if (!channel) {
+        co_return std::nullopt;
+    }
+    try {
+        auto fetching = channel->invoke(channel::method::kClipboardText,
+                                        int(std::min<qsizetype>(maxBytes + 1, INT_MAX)));
+        const QVariant bytes = co_await fetching;
+        if (bytes.typeId() == QMetaType::QByteArray) {
+            co_return bytes.toByteArray();
+        }
+    } catch (const Error&) {
+        // An older host or another platform: the toolkit reads the text.
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
-ClipboardReader::ClipboardReader(QClipboard* clipboard)
-    : m_clipboard(clipboard) {}
+ClipboardReader::TextFetcher ClipboardReader::hostTextFetcher(DesktopChannel& channel,
+                                                              qsizetype maxBytes) {
+    return [channel = QPointer<DesktopChannel>(&channel), maxBytes] {
+        return fetchOverChannel(channel, maxBytes);
+    };
+}
+
+ClipboardReader::ClipboardReader(QClipboard* clipboard, TextFetcher fetchText)
+    : m_clipboard(clipboard)
+    , m_fetchText(std::move(fetchText)) {}
 
 Task<ClipboardContent> ClipboardReader::read() {
     ClipboardContent content;
@@ -95,9 +126,27 @@ Task<ClipboardContent> ClipboardReader::read() {
         co_return content;
     }
 
-    if (mime->hasText()) {
-        content.text = mime->text();
+    if (!mime->hasText()) {
+        co_return content;
     }
+    if (m_fetchText) {
+        auto fetching = m_fetchText();
+        std::optional<QByteArray> bytes = co_await fetching;
+        if (bytes) {
+            // As the toolkit reads a text: one trailing NUL is the owner's terminator.
+            if (bytes->endsWith('\0')) {
+                bytes->chop(1);
+            }
+            content.textBytes = std::move(bytes);
+            co_return content;
+        }
+        // The clipboard may have changed meanwhile; its mime data is asked for again.
+        mime = m_clipboard->mimeData(QClipboard::Clipboard);
+        if (mime == nullptr || !mime->hasText()) {
+            co_return content;
+        }
+    }
+    content.text = mime->text();
     co_return content;
 }
 

@@ -100,7 +100,7 @@ void readClips(const Json& entries, BackupContent& content, qint64& total) {
         total += contentBytes;
 
         // The kind in the file is only checked; the stored kind comes from the content, as in save.
-        const QString storedKind = image ? u"image"_s : textKind(QString::fromStdString(*text));
+        const QString storedKind = image ? u"image"_s : textKind(QByteArrayView(*text));
         const std::string id =
             rows::fingerprint(storedKind, image ? *image : QByteArray::fromStdString(*text))
                 .toStdString();

@@ -21,8 +21,11 @@ struct ClipContent {
 
     // image is preferred when given; no text counts as the empty text.
     static ClipContent of(std::optional<QByteArray> image, const std::optional<QString>& text);
-    // A text whose UTF-8 encoding the caller already has (utf8 == text.toUtf8()).
-    static ClipContent ofText(const QString& text, QByteArray utf8);
+    // A text as UTF-8 bytes, taken as QString::fromUtf8 would read them: well-formed bytes are
+    // kept as they are, anything else is read as QString::fromUtf8 and encoded again (each
+    // malformed sequence becomes U+FFFD), so that a text gives the same row and fingerprint
+    // whether it arrived as characters or as bytes.
+    static ClipContent ofUtf8(QByteArray utf8);
 };
 
 } // namespace lumo

@@ -2,26 +2,27 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
 namespace {
 
-bool isAsciiLetter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-bool isValidScheme(QStringView scheme) {
+bool isValidScheme(QByteArrayView scheme) {
     if (scheme.isEmpty() || !isAsciiLetter(scheme.front())) {
         return false;
     }
-    for (QChar c : scheme) {
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.') {
+    for (char c : scheme) {
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
             return false;
         }
     }
@@ -29,27 +30,27 @@ bool isValidScheme(QStringView scheme) {
 }
 
 // authority = [ userinfo "@" ] host [ ":" port ], host possibly an IP literal in brackets.
-bool isValidAuthority(QStringView authority) {
-    const qsizetype at = authority.lastIndexOf(u'@');
-    QStringView hostPort = at < 0 ? authority : authority.mid(at + 1);
-    QStringView rest;
-    if (hostPort.startsWith(u'[')) {
-        const qsizetype close = hostPort.indexOf(u']');
+bool isValidAuthority(QByteArrayView authority) {
+    const qsizetype at = authority.lastIndexOf('@');
+    QByteArrayView hostPort = at < 0 ? authority : authority.sliced(at + 1);
+    QByteArrayView rest;
+    if (hostPort.startsWith('[')) {
+        const qsizetype close = hostPort.indexOf(']');
         if (close < 0) {
             return false;
         }
-        rest = hostPort.mid(close + 1);
-        if (!rest.isEmpty() && !rest.startsWith(u':')) {
+        rest = hostPort.sliced(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(':')) {
             return false;
         }
     } else {
-        const qsizetype colon = hostPort.indexOf(u':');
-        rest = colon < 0 ? QStringView() : hostPort.mid(colon);
+        const qsizetype colon = hostPort.indexOf(':');
+        rest = colon < 0 ? QByteArrayView() : hostPort.sliced(colon);
     }
     if (rest.isEmpty()) {
         return true;
     }
-    for (QChar c : rest.mid(1)) {
+    for (char c : rest.sliced(1)) {
         if (!isAsciiDigit(c)) {
             return false;
         }
@@ -57,30 +58,31 @@ bool isValidAuthority(QStringView authority) {
     return true;
 }
 
-bool isToken(QStringView part) {
+bool isToken(QByteArrayView part) {
     if (part.isEmpty()) {
         return false;
     }
-    for (QChar c : part) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f || u"()<>@,;:\\\"/[]?="_s.contains(c)) {
+    for (char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || QByteArrayView("()<>@,;:\\\"/[]?=").contains(c)) {
             return false;
         }
     }
     return true;
 }
 
-bool isBase64(QStringView data) {
+bool isBase64(QByteArrayView data) {
     if (data.size() % 4 != 0) {
         return false;
     }
     qsizetype padding = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
-        const QChar c = data[i];
-        if (c == u'=') {
+        const char c = data[i];
+        if (c == '=') {
             ++padding;
             continue;
         }
-        if (padding > 0 || !(isAsciiLetter(c) || isAsciiDigit(c) || c == u'+' || c == u'/')) {
+        if (padding > 0 || !(isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '/')) {
             return false;
         }
     }
@@ -88,33 +90,38 @@ bool isBase64(QStringView data) {
 }
 
 // data:[<type>/<subtype>][;name=value]*[;base64],<data>
-bool isValidDataUri(QStringView afterScheme) {
-    const qsizetype comma = afterScheme.indexOf(u',');
+bool isValidDataUri(QByteArrayView afterScheme) {
+    const qsizetype comma = afterScheme.indexOf(',');
     if (comma < 0) {
         return false;
     }
-    const QStringView header = afterScheme.left(comma);
-    const QStringView data = afterScheme.mid(comma + 1);
-    const auto parts = header.split(u';');
+    const QByteArrayView header = afterScheme.first(comma);
+    const QByteArrayView data = afterScheme.sliced(comma + 1);
     bool base64 = false;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QStringView part = parts[i];
-        if (i == 0) {
+    qsizetype start = 0;
+    for (bool first = true; start <= header.size(); first = false) {
+        qsizetype end = header.indexOf(';', start);
+        const bool last = end < 0;
+        end = last ? header.size() : end;
+        const QByteArrayView part = header.sliced(start, end - start);
+        start = end + 1;
+        if (first) {
             if (part.isEmpty()) {
                 continue;
             }
-            const qsizetype slash = part.indexOf(u'/');
-            if (slash < 0 || !isToken(part.left(slash)) || !isToken(part.mid(slash + 1))) {
+            const qsizetype slash = part.indexOf('/');
+            if (slash < 0 || !isToken(part.first(slash)) || !isToken(part.sliced(slash + 1))) {
                 return false;
             }
             continue;
         }
-        if (i == parts.size() - 1 && part.compare(u"base64", Qt::CaseInsensitive) == 0) {
+        // Compared as text, with the same case folding as everywhere else in the program.
+        if (last && QString::fromUtf8(part).compare(u"base64", Qt::CaseInsensitive) == 0) {
             base64 = true;
             continue;
         }
-        const qsizetype equals = part.indexOf(u'=');
-        if (equals <= 0 || !isToken(part.left(equals))) {
+        const qsizetype equals = part.indexOf('=');
+        if (equals <= 0 || !isToken(part.first(equals))) {
             return false;
         }
     }
@@ -123,38 +130,39 @@ bool isValidDataUri(QStringView afterScheme) {
 
 } // namespace
 
-QString textKind(const QString& text) {
+QString textKind(QByteArrayView text) {
     static const QString kText = u"text"_s;
     static const QString kLink = u"link"_s;
     // The scheme ends at the first ":" that comes before any "/", "?" or "#".
     qsizetype colon = -1;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u':') {
+        const char c = text[i];
+        if (c == ':') {
             colon = i;
             break;
         }
-        if (c == u'/' || c == u'?' || c == u'#') {
+        if (c == '/' || c == '?' || c == '#') {
             break;
         }
     }
     if (colon < 0) {
         return kText; // a relative reference: no scheme
     }
-    const QStringView scheme = QStringView(text).left(colon);
+    const QByteArrayView scheme = text.first(colon);
     if (!isValidScheme(scheme)) {
         return kText;
     }
-    const QStringView rest = QStringView(text).mid(colon + 1);
-    if (scheme.compare(u"data", Qt::CaseInsensitive) == 0) {
+    const QByteArrayView rest = text.sliced(colon + 1);
+    // A valid scheme is ASCII: comparing its bytes ignoring ASCII case is enough.
+    if (scheme.size() == 4 && qstrnicmp(scheme.data(), "data", 4) == 0) {
         return isValidDataUri(rest) ? kLink : kText;
     }
-    if (rest.startsWith(u"//")) {
-        QStringView authority = rest.mid(2);
+    if (rest.startsWith("//")) {
+        QByteArrayView authority = rest.sliced(2);
         for (qsizetype i = 0; i < authority.size(); ++i) {
-            const QChar c = authority[i];
-            if (c == u'/' || c == u'?' || c == u'#') {
-                authority = authority.left(i);
+            const char c = authority[i];
+            if (c == '/' || c == '?' || c == '#') {
+                authority = authority.first(i);
                 break;
             }
         }

@@ -3,11 +3,14 @@
 // Key codes are Windows virtual-key numbers and modifier sets the channel's bits (1 Alt, 2 Control,
 // 4 Shift, 8 Windows key), whatever the platform; each implementation maps them to its own.
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -53,6 +56,12 @@ public:
 
     // How often the owner of the CLIPBOARD selection changed since this object was created.
     virtual qint64 clipboardRevision() = 0;
+    // Fetches the CLIPBOARD selection's text from its owner as UTF-8 bytes, exactly as sent,
+    // without blocking. done is called once, now or later: with the bytes, or with nothing when
+    // there is no owner, it offers no UTF-8 text or stops answering, more than maxBytes arrive,
+    // another fetch is running, or the platform has no such way.
+    virtual void fetchClipboardText(qsizetype maxBytes,
+                                    std::function<void(std::optional<QByteArray>)> done) = 0;
 
     // Gives a top-level window its own window class name (WM_CLASS on X11).
     virtual void setWindowClass(QWidget& window, const QByteArray& name) = 0;

@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -314,6 +315,61 @@ private Q_SLOTS:
         int code = -1;
         lumo::test::run(u"xclip"_s, {u"-selection"_s, u"clipboard"_s, u"-o"_s}, &code);
         QCOMPARE(revision(), middle); // reading changes nothing
+    }
+
+    void clipboardTextComesAsTheOwnersBytes_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fetched");
+        // More than one request can carry: the owner sends it in chunks.
+        QByteArray big;
+        for (int line = 0; big.size() < 20 * 1024 * 1024 - 100; ++line) {
+            big += "第 " + QByteArray::number(line) + " 行 of a big text\n";
+        }
+        QTest::newRow("short") << u"剪贴板 text"_s.toUtf8() << 1000 << true;
+        QTest::newRow("at the limit") << QByteArray("0123456789") << 10 << true;
+        QTest::newRow("over the limit") << QByteArray("0123456789") << 9 << false;
+        QTest::newRow("big, in chunks") << big << int(big.size()) << true;
+        QTest::newRow("big, over the limit") << big << int(big.size()) - 1 << false;
+    }
+    void clipboardTextComesAsTheOwnersBytes() {
+        QFETCH(QByteArray, text);
+        QFETCH(int, limit);
+        QFETCH(bool, fetched);
+        // This process owns the clipboard and serves it while the call waits.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        const Reply reply = call(u"clipboardText"_s, limit);
+        QCOMPARE(reply.kind, Reply::Success);
+        if (fetched) {
+            QCOMPARE(reply.value.typeId(), QMetaType::QByteArray);
+            QVERIFY(reply.value.toByteArray() == text);
+        } else {
+            QVERIFY(reply.value.isNull());
+        }
+        // A fetch that gave up leaves nothing behind: the next one works.
+        QGuiApplication::clipboard()->setText(u"next"_s);
+        QCOMPARE(call(u"clipboardText"_s, 100).value.toByteArray(), QByteArray("next"));
+    }
+
+    void clipboardTextIsNullWithoutText() {
+        auto image = std::make_unique<QMimeData>();
+        image->setData(u"image/png"_s, QByteArray("\x89PNG\r\n\x1a\n"));
+        QGuiApplication::clipboard()->setMimeData(image.release());
+        Reply reply = call(u"clipboardText"_s, 100);
+        QCOMPARE(reply.kind, Reply::Success);
+        QVERIFY(reply.value.isNull());
+
+        QGuiApplication::clipboard()->clear(); // nobody owns it
+        QTRY_VERIFY(!QGuiApplication::clipboard()->ownsClipboard());
+        reply = call(u"clipboardText"_s, 100);
+        QCOMPARE(reply.kind, Reply::Success);
+        QVERIFY(reply.value.isNull());
+
+        for (const QVariant& bad :
+             {QVariant(), QVariant(-1), QVariant(u"100"_s), QVariant::fromValue<qint64>(100)}) {
+            QVERIFY(call(u"clipboardText"_s, bad)
+                        .isError(u"invalid_args"_s, u"Invalid clipboard text limit"_s));
+        }
     }
 
     void draggedRegionLandsOnTheClipboardAsPng() {

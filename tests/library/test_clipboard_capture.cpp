@@ -6,6 +6,9 @@
 #include "app/library/clipboard_capture.h"
 #include "app/library/clipboard_reader.h"
 #include "app/store/clip_store.h"
+#include "host/host_channel.h"
+#include "host/platform/native_desktop.h"
+#include "host/system_service.h"
 #include "tests/support/clipboard_owner_process.h"
 #include "tests/support/test_images.h"
 
@@ -52,6 +55,7 @@ class TestClipboardCapture : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void imageWinsOverText();
     void sizeLimit_data();
     void sizeLimit();
+    void fetchedTextIsTakenAsTheToolkitWouldReadIt_data();
+    void fetchedTextIsTakenAsTheToolkitWouldReadIt();
     void skipsPasswordManagerSecrets();
     void copyBackIsNotCapturedAgain_data();
     void copyBackIsNotCapturedAgain();
@@ -85,6 +91,13 @@ private:
     // Waits until a capture has read from owner and has ended.
     bool waitForCaptureEnd(ClipboardOwnerProcess& owner);
 
+    // The host's "clipboardText", as the application's library page uses it.
+    ClipboardCapture::Hooks hostFetcher();
+
+    lumo::HostChannel m_channel;
+    int m_fetchedTexts = 0; // fetches through hostFetcher that brought bytes
+    std::unique_ptr<lumo::platform::NativeDesktop> m_desktop;
+    std::unique_ptr<lumo::SystemService> m_system;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ClipStore> m_store;
     ClipboardCapture* m_capture = nullptr;
@@ -95,11 +108,29 @@ private:
     bool m_enabled = true;
 };
 
+void TestClipboardCapture::initTestCase() {
+    m_desktop = lumo::platform::createNativeDesktop();
+    m_system = std::make_unique<lumo::SystemService>(m_channel, *m_desktop);
+}
+
+ClipboardCapture::Hooks TestClipboardCapture::hostFetcher() {
+    ClipboardCapture::Hooks hooks;
+    hooks.fetchText = [this]() -> lumo::Task<std::optional<QByteArray>> {
+        auto fetching =
+            lumo::ClipboardReader::hostTextFetcher(m_channel, ClipboardCapture::kMaxItemBytes)();
+        std::optional<QByteArray> bytes = co_await fetching;
+        m_fetchedTexts += bytes ? 1 : 0;
+        co_return bytes;
+    };
+    return hooks;
+}
+
 void TestClipboardCapture::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_store = lumo::waitFor(ClipStore::open(m_dir->filePath(u"tessaly.sqlite"_s)));
     m_messages.clear();
+    m_fetchedTexts = 0;
     m_refreshes = 0;
     m_enabled = true;
 }
@@ -256,20 +287,23 @@ void TestClipboardCapture::imageWinsOverText() {
 void TestClipboardCapture::sizeLimit_data() {
     QTest::addColumn<qsizetype>("bytes");
     QTest::addColumn<bool>("wide"); // three UTF-8 bytes a character, so fewer characters
+    QTest::addColumn<bool>("fetched"); // the host fetches the owner's bytes
     QTest::addColumn<bool>("saved");
-    QTest::newRow("exactly 20 MB") << qsizetype(ClipboardCapture::kMaxItemBytes) << false << true;
-    QTest::newRow("one byte more")
-        << qsizetype(ClipboardCapture::kMaxItemBytes + 1) << false << false;
-    QTest::newRow("21 MB") << qsizetype(21'000'000) << false << false;
-    QTest::newRow("exactly 20 MB, CJK")
-        << qsizetype(ClipboardCapture::kMaxItemBytes) << true << true;
-    QTest::newRow("one byte more, CJK")
-        << qsizetype(ClipboardCapture::kMaxItemBytes + 1) << true << false;
+    constexpr qsizetype kMax = ClipboardCapture::kMaxItemBytes;
+    for (const bool fetched : {false, true}) {
+        const char* reader = fetched ? ", fetched" : ", toolkit";
+        QTest::addRow("exactly 20 MB%s", reader) << kMax << false << fetched << true;
+        QTest::addRow("one byte more%s", reader) << kMax + 1 << false << fetched << false;
+        QTest::addRow("21 MB%s", reader) << qsizetype(21'000'000) << false << fetched << false;
+        QTest::addRow("exactly 20 MB, CJK%s", reader) << kMax << true << fetched << true;
+        QTest::addRow("one byte more, CJK%s", reader) << kMax + 1 << true << fetched << false;
+    }
 }
 
 void TestClipboardCapture::sizeLimit() {
     QFETCH(qsizetype, bytes);
     QFETCH(bool, wide);
+    QFETCH(bool, fetched);
     QFETCH(bool, saved);
     QByteArray text;
     if (wide) {
@@ -283,10 +317,12 @@ void TestClipboardCapture::sizeLimit() {
     const QString path = writeFile(u"big.txt"_s, text);
     QVERIFY(!path.isEmpty());
     const QString id = textId(QString::fromUtf8(text));
-    startCapture();
+    startCapture(fetched ? hostFetcher() : ClipboardCapture::Hooks{});
     QVERIFY(own(m_owner, {u"--text-file"_s, path}));
     QVERIFY(waitForCaptureEnd(m_owner));
     QCOMPARE(revisionOf(id), saved ? 1 : 0);
+    // Up to the limit and its terminator the host brings the bytes; beyond, the toolkit reads.
+    QCOMPARE(m_fetchedTexts > 0, fetched && bytes <= ClipboardCapture::kMaxItemBytes + 1);
     QVERIFY(m_messages.isEmpty()); // automatic capture says nothing
     QCOMPARE(m_capture->statusLine(), QString());
 
@@ -298,6 +334,37 @@ void TestClipboardCapture::sizeLimit() {
         QCOMPARE(rowCount(), 0);
         QCOMPARE(m_messages, QStringList{u"单条内容暂限 20 MB"_s});
     }
+}
+
+void TestClipboardCapture::fetchedTextIsTakenAsTheToolkitWouldReadIt_data() {
+    QTest::addColumn<std::optional<QByteArray>>("fetched");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("the owner's bytes")
+        << std::optional<QByteArray>("fetched 文本") << u"fetched 文本"_s;
+    QTest::newRow("terminator dropped")
+        << std::optional<QByteArray>(QByteArray("ends\0", 5)) << u"ends"_s;
+    QTest::newRow("only the last NUL is a terminator")
+        << std::optional<QByteArray>(QByteArray("a\0\0", 3)) << QString::fromUtf8("a\0", 2);
+    QTest::newRow("malformed bytes")
+        << std::optional<QByteArray>("ab\xC0\xAF") << QString::fromUtf8("ab\xC0\xAF");
+    QTest::newRow("nothing fetched: the toolkit reads")
+        << std::optional<QByteArray>() << u"the owner's text"_s;
+}
+
+void TestClipboardCapture::fetchedTextIsTakenAsTheToolkitWouldReadIt() {
+    QFETCH(std::optional<QByteArray>, fetched);
+    QFETCH(QString, stored);
+    ClipboardCapture::Hooks hooks;
+    int fetches = 0;
+    hooks.fetchText = [&fetches, fetched]() -> lumo::Task<std::optional<QByteArray>> {
+        ++fetches;
+        co_return fetched;
+    };
+    startCapture(std::move(hooks));
+    QVERIFY(own(m_owner, {u"--text"_s, u"the owner's text"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(revisionOf(textId(stored)), 1, 5000);
+    QCOMPARE(rowCount(), 1);
+    QVERIFY(fetches >= 1);
 }
 
 void TestClipboardCapture::skipsPasswordManagerSecrets() {

@@ -42,12 +42,16 @@ void TestTextKind::classifies_data() {
     QTest::newRow("data without comma") << u"data:text/plain"_s << u"text"_s;
     QTest::newRow("data media type without subtype") << u"data:text,hi"_s << u"text"_s;
     QTest::newRow("data parameter without value") << u"data:text/plain;charset,hi"_s << u"text"_s;
+    // Long s folds to s: the parameter is "base64" ignoring case, as a text comparison has it.
+    QTest::newRow("data base64 folded") << u"data:;BA\u017FE64,QUJD"_s << u"link"_s;
+    QTest::newRow("data non-ASCII data") << u"data:;base64,QU\u00e9D"_s << u"text"_s;
+    QTest::newRow("non-ASCII before colon") << u"caf\u00e9:au lait"_s << u"text"_s;
 }
 
 void TestTextKind::classifies() {
     QFETCH(QString, text);
     QFETCH(QString, kind);
-    QCOMPARE(lumo::textKind(text), kind);
+    QCOMPARE(lumo::textKind(text.toUtf8()), kind);
 }
 
 QTEST_GUILESS_MAIN(TestTextKind)

@@ -96,6 +96,8 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     hooks.enabled = [this] { return m_extensions->enabled(u"clipboard"_s); };
     hooks.refresh = [this] { return refresh(); };
     hooks.recordUsage = [this] { return m_services->recordUsage(u"clipboard"_s); };
+    hooks.fetchText =
+        ClipboardReader::hostTextFetcher(desktop.channel(), ClipboardCapture::kMaxItemBytes);
     m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
     connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
     connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {

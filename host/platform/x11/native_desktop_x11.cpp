@@ -3,6 +3,7 @@
 // events for the key state and the outside-click watch, XFixes for clipboard owner changes.
 
 #include "host/platform/native_desktop.h"
+#include "host/platform/x11/selection_text_reader.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -223,6 +224,11 @@ public:
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)};
         drain();
         return m_clipboardRevision;
+    }
+
+    void fetchClipboardText(qsizetype maxBytes,
+                            std::function<void(std::optional<QByteArray>)> done) override {
+        m_textReader.fetch(maxBytes, std::move(done));
     }
 
     void setWindowClass(QWidget& window, const QByteArray& name) override {
@@ -552,6 +558,7 @@ private:
     QList<int> m_watchedKeys;                           // as given to watchKeys
     QHash<int, QList<xcb_keycode_t>> m_watchedCodes;    // each watched key's codes
     QSet<xcb_keycode_t> m_watched;                      // all of them
+    SelectionTextReader m_textReader;                   // its own connection, made at first use
 };
 
 } // namespace
