@@ -3,6 +3,7 @@
 #include "app/core/errors.h"
 #include "app/store/clip.h"
 #include "app/store/clip_rows.h"
+#include "app/store/sqlite_memory.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -191,6 +192,8 @@ static void ensurePrivateDatabaseFile(const QString& path) {
 }
 
 std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
+    // Before the process's first connection: big saves then fill their pages on huge pages.
+    sqliteMemory::install();
     // SQLite gives its journal the mode of the database file, so a private file keeps its
     // journal private as well.
     if (path != u":memory:"_s) {

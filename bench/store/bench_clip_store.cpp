@@ -4,6 +4,7 @@
 // are reported.
 
 #include "app/core/async.h"
+#include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
 #include "app/store/search_index.h"
 #include "bench/support/repetitions.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -269,6 +271,29 @@ void BM_SaveImage20MB(benchmark::State& state) {
     });
 }
 
+// A new 20 MiB text of varied lines each time: too long for the search index, so the save is the
+// row, its overflow pages and the commit. The content (kind, fingerprint) is made before the
+// clock starts, as capture makes it on a pool thread before it saves; the memory freed since the
+// last save goes back to the system first, as in the program, so every save starts cold.
+void BM_SaveText20MB(benchmark::State& state) {
+    ClipStore& store = *fixture().store;
+    QRandomGenerator random(7);
+    QByteArray text;
+    while (text.size() < 20 * 1024 * 1024 - 100) {
+        text += QByteArray::number(random.generate64(), 36) + ' ';
+    }
+    int counter = 0;
+    for (auto _ : state) {
+        text[0] = char('a' + ++counter % 26); // a new text each time
+        lumo::ClipContent content = lumo::ClipContent::ofUtf8(text);
+        malloc_trim(0); // as the program gives memory back after a big capture
+        const auto begin = std::chrono::steady_clock::now();
+        lumo::waitFor(store.save(std::move(content)));
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+}
+
 void BM_Touch(benchmark::State& state) {
     ClipStore& store = *fixture().store;
     const QString id = lumo::waitFor(store.list(false, u"report"_s)).last().id;
@@ -309,6 +334,7 @@ LUMO_REPEATED_BENCHMARK(BM_ListFavoritesOneChar, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_SaveNewShortText, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_SaveRepeatedText, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_SaveImage20MB, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_SaveText20MB, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Touch, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_PurgeNothing, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Open, kRepetitions);
@@ -318,6 +344,8 @@ LUMO_REPEATED_BENCHMARK(BM_RefreshWithBigTexts, kRepetitions);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Big blocks get pages of their own and go back when freed, as in the program.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
