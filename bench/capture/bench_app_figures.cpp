@@ -7,8 +7,9 @@
 //     hidden;
 //   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
 //     visible to another process, and for the big ones the longest a read of the database by
-//     another process (this one) waited meanwhile; then, for reference, the same texts read
-//     from the same owner by xclip with Lumo not running (the X transfer alone);
+//     another process (this one) waited meanwhile; the big ones again from xclip as the owner
+//     (a C program, whose own transfer is twice as fast); then, for reference, the same texts
+//     read from the toolkit owner by xclip with Lumo not running (the X transfer alone);
 //   - idle also prints the main process's resident memory: on a virtual machine that shadows
 //     page tables, each wake-up costs time in proportion to it.
 //
@@ -344,6 +345,31 @@ double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& 
     return -1;
 }
 
+// Has xclip take the clipboard with the file's text (it stays in the background and serves it
+// until another program copies) and reads the database until the clip is stored. Returns the
+// seconds from starting xclip to the first read that saw the row, or -1.
+double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, double& longestRead) {
+    longestRead = 0;
+    const qint64 start = steadyNanos();
+    if (QProcess::execute(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
+                                       u"UTF8_STRING"_s, path}) != 0) {
+        return -1;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60'000) {
+        double waited = 0;
+        const bool stored = lumo.hasClip(id, waited);
+        const qint64 seenAt = steadyNanos();
+        longestRead = std::max(longestRead, waited);
+        if (stored) {
+            return (seenAt - start) / 1e9;
+        }
+        sleepMs(2);
+    }
+    return -1;
+}
+
 void measureMemory() {
     std::printf("\n== memory right after start (empty history, window shown) ==\n");
     Lumo lumo(false);
@@ -493,6 +519,24 @@ void measureCopies(int repeats) {
             const double seconds =
                 copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longestRead);
             std::printf("  %-10s: copy → stored %s, longest read meanwhile %.0f ms\n",
+                        varied ? "varied" : "repetitive",
+                        seconds < 0 ? "not within 60 s"
+                                    : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
+                        longestRead * 1000);
+            std::fflush(stdout);
+            sleepMs(3000);
+        }
+    }
+    // The same copies from a small C owner (xclip), whose transfer takes half the time of the
+    // toolkit's: the figure that shows Lumo's own share. The clock starts before xclip has even
+    // read the file.
+    for (int run = 1; run <= repeats; ++run) {
+        for (const bool varied : {false, true}) {
+            const QByteArray text = varied ? variedText() : repetitiveText(100 + run);
+            const QString path = writeFile(files, u"copy.txt"_s, text);
+            double longestRead = 0;
+            const double seconds = copyFromXclip(lumo, path, textId(text), longestRead);
+            std::printf("  %-10s from xclip: copy → stored %s, longest read meanwhile %.0f ms\n",
                         varied ? "varied" : "repetitive",
                         seconds < 0 ? "not within 60 s"
                                     : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
