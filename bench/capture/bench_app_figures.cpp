@@ -7,7 +7,8 @@
 //     hidden;
 //   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
 //     visible to another process, and for the big ones the longest a read of the database by
-//     another process (this one) waited meanwhile; the big ones again from xclip as the owner
+//     another process (this one) waited for a lock meanwhile, next to the longest such read (a
+//     read that reaches a column after a 20 MiB text walks its overflow pages); the big ones again from xclip as the owner
 //     (a C program, whose own transfer is twice as fast); then, for reference, the same texts
 //     read from the toolkit owner by xclip with Lumo not running (the X transfer alone);
 //   - idle also prints the main process's resident memory: on a virtual machine that shadows
@@ -57,6 +58,22 @@ qint64 steadyNanos() {
 void sleepMs(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
+
+// One read of the database by another process: all of it, and the part spent waiting for a lock.
+struct ReadTime {
+    double total = 0;
+    double locked = 0;
+
+    void keepLongest(const ReadTime& other) {
+        total = std::max(total, other.total);
+        locked = std::max(locked, other.locked);
+    }
+    QString describe() const {
+        return u"longest wait for a lock meanwhile %1 ms (longest read %2 ms)"_s
+            .arg(locked * 1000, 0, 'f', 0)
+            .arg(total * 1000, 0, 'f', 0);
+    }
+};
 
 // The process and every process below it (the quick-bar child).
 QList<qint64> processTree(qint64 root) {
@@ -221,18 +238,23 @@ public:
             // waits is then the time the file was locked against it, not SQLite's back-off.
             sqlite3_busy_handler(
                 m_database,
-                [](void*, int attempt) {
+                [](void* self, int attempt) {
+                    if (attempt == 0) {
+                        static_cast<Lumo*>(self)->m_lockedSince = steadyNanos();
+                    }
                     sqlite3_sleep(2);
                     return attempt < 30'000 ? 1 : 0;
                 },
-                nullptr);
+                this);
         }
         return m_database;
     }
 
-    // One read: whether the clip with this id is stored. The time the read took goes to waited.
-    bool hasClip(const QString& id, double& waited) {
+    // One read: whether the clip with this id is stored. The time the read took, and the part of
+    // it spent waiting for another process's lock, go to time.
+    bool hasClip(const QString& id, ReadTime& time) {
         const qint64 start = steadyNanos();
+        m_lockedSince = -1;
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(database(), "SELECT 1 FROM clips WHERE id = ? AND deleted = 0", -1,
                            &statement, nullptr);
@@ -240,11 +262,14 @@ public:
         sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         const int result = sqlite3_step(statement);
         sqlite3_finalize(statement);
-        waited = (steadyNanos() - start) / 1e9;
+        const qint64 end = steadyNanos();
+        time.total = (end - start) / 1e9;
+        time.locked = m_lockedSince < 0 ? 0 : (end - m_lockedSince) / 1e9;
         return result == SQLITE_ROW;
     }
 
 private:
+    qint64 m_lockedSince = -1; // when the current read first found the file locked
     QTemporaryDir m_dir;
     QProcess m_process;
     sqlite3* m_database = nullptr;
@@ -323,18 +348,18 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 // Hands content to the owner and reads the database until the clip is stored. Returns the
 // seconds from the owner's taking the clipboard to the first read that saw the row, or -1; the
-// longest single read goes to longestRead.
+// longest read and the longest wait for a lock go to longest.
 double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& arguments,
-                   const QString& id, double& longestRead, int timeoutMs = 60'000) {
+                   const QString& id, ReadTime& longest, int timeoutMs = 60'000) {
     owner.send(arguments);
-    longestRead = 0;
+    longest = {};
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        double waited = 0;
-        const bool stored = lumo.hasClip(id, waited);
+        ReadTime read;
+        const bool stored = lumo.hasClip(id, read);
         const qint64 seenAt = steadyNanos();
-        longestRead = std::max(longestRead, waited);
+        longest.keepLongest(read);
         QCoreApplication::processEvents(); // the owner's output
         const qint64 ownedAt = owner.ownedAt();
         if (stored && ownedAt >= 0) {
@@ -348,8 +373,8 @@ double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& 
 // Has xclip take the clipboard with the file's text (it stays in the background and serves it
 // until another program copies) and reads the database until the clip is stored. Returns the
 // seconds from starting xclip to the first read that saw the row, or -1.
-double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, double& longestRead) {
-    longestRead = 0;
+double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, ReadTime& longest) {
+    longest = {};
     const qint64 start = steadyNanos();
     if (QProcess::execute(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
                                        u"UTF8_STRING"_s, path}) != 0) {
@@ -358,10 +383,10 @@ double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, double&
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60'000) {
-        double waited = 0;
-        const bool stored = lumo.hasClip(id, waited);
+        ReadTime read;
+        const bool stored = lumo.hasClip(id, read);
         const qint64 seenAt = steadyNanos();
-        longestRead = std::max(longestRead, waited);
+        longest.keepLongest(read);
         if (stored) {
             return (seenAt - start) / 1e9;
         }
@@ -419,7 +444,7 @@ void measureIdle(int seconds) {
         ClipboardOwnerProcess owner;
         owner.own({u"--text"_s, u"start"_s});
         for (const Content& content : contents) {
-            double longest = 0;
+            ReadTime longest;
             if (copyAndWait(lumo, owner, content.arguments, content.id, longest) < 0) {
                 std::printf("  %-12s window %-6s: not captured\n", content.name,
                             hidden ? "hidden" : "shown");
@@ -498,14 +523,14 @@ void measureCopies(int repeats) {
     QTemporaryDir files;
     ClipboardOwnerProcess owner;
     owner.own({u"--text"_s, u"start"_s});
-    double waited = 0;
-    lumo.hasClip(QString(), waited);
+    ReadTime opening;
+    lumo.hasClip(QString(), opening);
     // A short text first, for the everyday case (the first capture after start included).
     for (int run = 1; run <= repeats; ++run) {
         const QByteArray text = "a short text, copy " + QByteArray::number(run);
-        double longestRead = 0;
+        ReadTime longest;
         const double seconds = copyAndWait(lumo, owner, {u"--text"_s, QString::fromUtf8(text)},
-                                           textId(text), longestRead);
+                                           textId(text), longest);
         std::printf("  short text: copy → stored %s\n",
                     seconds < 0 ? "not within 60 s"
                                 : qPrintable(u"%1 ms"_s.arg(seconds * 1000, 0, 'f', 1)));
@@ -515,14 +540,13 @@ void measureCopies(int repeats) {
         for (const bool varied : {false, true}) {
             const QByteArray text = varied ? variedText() : repetitiveText(run);
             const QString path = writeFile(files, u"copy.txt"_s, text);
-            double longestRead = 0;
+            ReadTime longest;
             const double seconds =
-                copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longestRead);
-            std::printf("  %-10s: copy → stored %s, longest read meanwhile %.0f ms\n",
-                        varied ? "varied" : "repetitive",
+                copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longest);
+            std::printf("  %-10s: copy → stored %s, %s\n", varied ? "varied" : "repetitive",
                         seconds < 0 ? "not within 60 s"
                                     : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
-                        longestRead * 1000);
+                        qPrintable(longest.describe()));
             std::fflush(stdout);
             sleepMs(3000);
         }
@@ -534,13 +558,13 @@ void measureCopies(int repeats) {
         for (const bool varied : {false, true}) {
             const QByteArray text = varied ? variedText() : repetitiveText(100 + run);
             const QString path = writeFile(files, u"copy.txt"_s, text);
-            double longestRead = 0;
-            const double seconds = copyFromXclip(lumo, path, textId(text), longestRead);
-            std::printf("  %-10s from xclip: copy → stored %s, longest read meanwhile %.0f ms\n",
+            ReadTime longest;
+            const double seconds = copyFromXclip(lumo, path, textId(text), longest);
+            std::printf("  %-10s from xclip: copy → stored %s, %s\n",
                         varied ? "varied" : "repetitive",
                         seconds < 0 ? "not within 60 s"
                                     : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
-                        longestRead * 1000);
+                        qPrintable(longest.describe()));
             std::fflush(stdout);
             sleepMs(3000);
         }
