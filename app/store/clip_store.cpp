@@ -298,8 +298,8 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
     const qint64 now = Clock::nowMillis();
     const qsizetype written = (content.image ? content.image->size() : 0) + content.text.size();
     // The record of a big save and its thousands of page buffers come from huge pages; only the
-    // statement that writes them and the commit run under BigWrite, so nothing that lives longer
-    // (a prepared statement, the schema) lands on a slab.
+    // statement that writes the row and the commit run under BigWrite, so nothing that lives
+    // longer (a prepared statement, the schema) lands on a slab.
     const auto bigWrite = [big = written > kReleaseCacheAfterBytes] {
         return big ? std::make_optional<sqliteMemory::BigWrite>() : std::nullopt;
     };
@@ -325,6 +325,8 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
                                      "WHERE id = ?");
         update.bind(1, static_cast<int64_t>(now));
         update.bind(2, key);
+        // SQLite writes the whole row again, its text included.
+        const auto pages = bigWrite();
         update.exec();
     } else {
         InPlaceStatement update(db, "UPDATE clips SET deleted = 0, text = ?, image = ?, "

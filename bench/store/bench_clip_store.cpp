@@ -264,11 +264,16 @@ void BM_SaveRepeatedText(benchmark::State& state) {
 void BM_SaveImage20MB(benchmark::State& state) {
     ClipStore& store = *fixture().store;
     QByteArray image(20 * 1024 * 1024, 'p');
-    int counter = 0;
-    timed(state, [&] {
-        image[0] = char(++counter); // a new image each time
-        lumo::waitFor(store.save(image, std::nullopt));
-    });
+    static int counter = 0; // a new image in every repetition
+    for (auto _ : state) {
+        image.replace(0, 8, QByteArray::number(++counter).rightJustified(8, '0'));
+        const auto begin = std::chrono::steady_clock::now();
+        const QString id = lumo::waitFor(store.save(image, std::nullopt));
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        // Deleted again, so that the history the other benchmarks list stays as it was.
+        lumo::waitFor(store.modify(id, true, std::nullopt));
+    }
 }
 
 // A new 20 MiB text of varied lines each time: too long for the search index, so the save is the
@@ -282,15 +287,16 @@ void BM_SaveText20MB(benchmark::State& state) {
     while (text.size() < 20 * 1024 * 1024 - 100) {
         text += QByteArray::number(random.generate64(), 36) + ' ';
     }
-    int counter = 0;
+    static int counter = 0; // a new text in every repetition
     for (auto _ : state) {
-        text[0] = char('a' + ++counter % 26); // a new text each time
+        text.replace(0, 8, QByteArray::number(++counter).rightJustified(8, '0'));
         lumo::ClipContent content = lumo::ClipContent::ofUtf8(text);
         malloc_trim(0); // as the program gives memory back after a big capture
         const auto begin = std::chrono::steady_clock::now();
-        lumo::waitFor(store.save(std::move(content)));
+        const QString id = lumo::waitFor(store.save(std::move(content)));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+        lumo::waitFor(store.modify(id, true, std::nullopt));
     }
 }
 
