@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+
+#include <malloc.h>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -25,18 +28,9 @@ constexpr std::size_t kSmallestPage = 4096;
 constexpr std::size_t kLargestPage = 65536;
 constexpr std::size_t kBookkeeping = 1024;
 
-enum Tag : std::uint32_t { kHeap = 0x6c68'6561, kMapped = 0x6c6d'6170, kSlot = 0x6c73'6c6f };
-
-// Every block starts with this header; SQLite gets the bytes after it, 16-byte aligned.
-struct alignas(16) Header {
-    std::uint64_t size; // what SQLite asked for; for a mapping, the mapping's length
-    std::uint32_t tag;
-};
-static_assert(sizeof(Header) == 16);
-
 // The head of a 2 MiB slab, at its start; the slots follow. A free slot holds the next free one.
 struct Slab {
-    std::size_t slotBytes; // header and payload
+    std::size_t slotBytes;
     std::size_t capacity;
     std::size_t used;
     std::size_t touched; // slots handed out at least once; those after them were never touched
@@ -46,10 +40,29 @@ struct Slab {
 };
 constexpr std::size_t kSlabHead = (sizeof(Slab) + 63) / 64 * 64;
 
+// A slab or a mapping of our own: blocks are told apart by their address, so ordinary blocks go
+// to malloc and free untouched, without a header of ours.
+struct Region {
+    std::size_t length;
+    bool slab;
+};
+
 thread_local int bigWrites = 0;
-std::mutex mutex;                   // guards everything below
-std::map<std::size_t, Slab*> roomy; // slot size → the slabs of that size with a free slot
+// Regions held. While there are none, which is always outside a big save, every call goes
+// straight to the C library.
+std::atomic<std::size_t> liveRegions{0};
+std::mutex mutex;                          // guards everything below
+std::map<std::uintptr_t, Region> regions;  // by start address
+std::map<std::size_t, Slab*> roomy;        // slot size → the slabs of that size with a free slot
 Held counters;
+
+std::size_t usableSize(void* block) {
+#if defined(Q_OS_WIN)
+    return _msize(block);
+#else
+    return malloc_usable_size(block);
+#endif
+}
 
 std::size_t roundUp(std::size_t value, std::size_t step) {
     return (value + step - 1) / step * step;
@@ -87,15 +100,33 @@ void* mapHuge(std::size_t) {
 void unmap(void*, std::size_t) {}
 #endif
 
-void* finish(void* block, std::size_t size, Tag tag) {
-    auto* header = static_cast<Header*>(block);
-    header->size = size;
-    header->tag = tag;
-    return header + 1;
+// With the mutex held.
+void addRegion(void* start, std::size_t length, bool slab) {
+    regions.emplace(reinterpret_cast<std::uintptr_t>(start), Region{length, slab});
+    liveRegions.fetch_add(1, std::memory_order_release);
+    (slab ? counters.slabs : counters.mappings) += 1;
+    counters.bytes += length;
 }
 
-Header* headerOf(void* payload) {
-    return static_cast<Header*>(payload) - 1;
+// With the mutex held.
+void dropRegion(void* start) {
+    const auto it = regions.find(reinterpret_cast<std::uintptr_t>(start));
+    (it->second.slab ? counters.slabs : counters.mappings) -= 1;
+    counters.bytes -= it->second.length;
+    unmap(start, it->second.length);
+    regions.erase(it);
+    liveRegions.fetch_sub(1, std::memory_order_release);
+}
+
+// With the mutex held: the region a block lies in, or regions.end().
+std::map<std::uintptr_t, Region>::iterator regionOf(const void* block) {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    auto it = regions.upper_bound(address);
+    if (it == regions.begin()) {
+        return regions.end();
+    }
+    --it;
+    return address < it->first + it->second.length ? it : regions.end();
 }
 
 void link(Slab* slab) {
@@ -121,7 +152,7 @@ void unlink(Slab* slab) {
 }
 
 void* takeSlot(std::size_t size) {
-    const std::size_t slotBytes = roundUp(sizeof(Header) + size, 16);
+    const std::size_t slotBytes = roundUp(size, 16);
     std::lock_guard lock(mutex);
     Slab* slab = roomy[slotBytes];
     if (slab == nullptr) {
@@ -132,8 +163,7 @@ void* takeSlot(std::size_t size) {
         slab = new (base)
             Slab{slotBytes, (kHugePage - kSlabHead) / slotBytes, 0, 0, nullptr, nullptr, nullptr};
         link(slab);
-        ++counters.slabs;
-        counters.bytes += kHugePage;
+        addRegion(base, kHugePage, true);
     }
     void* slot;
     if (slab->freeSlots != nullptr) {
@@ -146,13 +176,11 @@ void* takeSlot(std::size_t size) {
     if (++slab->used == slab->capacity) {
         unlink(slab);
     }
-    return finish(slot, size, kSlot);
+    return slot;
 }
 
-void giveSlot(Header* slot) {
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(slot) &
-                                         ~std::uintptr_t(kHugePage - 1));
-    std::lock_guard lock(mutex);
+// With the mutex held.
+void giveSlot(Slab* slab, void* slot) {
     const bool wasFull = slab->used == slab->capacity;
     std::memcpy(slot, &slab->freeSlots, sizeof(void*));
     slab->freeSlots = slot;
@@ -161,9 +189,7 @@ void giveSlot(Header* slot) {
         if (!wasFull) {
             unlink(slab);
         }
-        unmap(slab, kHugePage);
-        --counters.slabs;
-        counters.bytes -= kHugePage;
+        dropRegion(slab);
     } else if (wasFull) {
         link(slab);
     }
@@ -188,64 +214,78 @@ void* allocate(int bytes) {
         }
     }
     if (bigWrites > 0 && size >= kMappedFrom) {
-        const std::size_t length = roundUp(sizeof(Header) + size, kHugePage);
+        const std::size_t length = roundUp(size, kHugePage);
         if (void* block = mapHuge(length)) {
             std::lock_guard lock(mutex);
-            ++counters.mappings;
-            counters.bytes += length;
-            return finish(block, length, kMapped);
+            addRegion(block, length, false);
+            return block;
         }
     }
-    void* block = std::malloc(sizeof(Header) + size);
-    return block == nullptr ? nullptr : finish(block, size, kHeap);
+    return std::malloc(size);
 }
 
-void release(void* payload) {
-    if (payload == nullptr) {
-        return;
+// Frees a block of a region; false when it is an ordinary block.
+bool releaseOwn(void* block) {
+    if (liveRegions.load(std::memory_order_acquire) == 0) {
+        return false;
     }
-    Header* header = headerOf(payload);
-    switch (header->tag) {
-    case kSlot:
-        giveSlot(header);
-        return;
-    case kMapped: {
-        const std::size_t length = header->size;
-        unmap(header, length);
-        std::lock_guard lock(mutex);
-        --counters.mappings;
-        counters.bytes -= length;
-        return;
+    std::lock_guard lock(mutex);
+    const auto it = regionOf(block);
+    if (it == regions.end()) {
+        return false;
     }
-    default:
-        std::free(header);
+    if (it->second.slab) {
+        giveSlot(reinterpret_cast<Slab*>(it->first), block);
+    } else {
+        dropRegion(block);
+    }
+    return true;
+}
+
+void release(void* block) {
+    if (block != nullptr && !releaseOwn(block)) {
+        std::free(block);
     }
 }
 
-int sizeOf(void* payload) {
-    if (payload == nullptr) {
+// The usable size of a block of a region, or 0 for an ordinary block.
+std::size_t ownSize(const void* block) {
+    if (liveRegions.load(std::memory_order_acquire) == 0) {
         return 0;
     }
-    const Header* header = headerOf(payload);
-    return int(header->tag == kMapped ? header->size - sizeof(Header) : header->size);
+    std::lock_guard lock(mutex);
+    const auto it = regionOf(block);
+    if (it == regions.end()) {
+        return 0;
+    }
+    return it->second.slab ? reinterpret_cast<const Slab*>(it->first)->slotBytes
+                           : it->second.length;
 }
 
-void* resize(void* payload, int bytes) {
-    Header* header = headerOf(payload);
-    const auto size = static_cast<std::size_t>(bytes);
-    if (header->tag == kHeap && !(bigWrites > 0 && size >= kMappedFrom)) {
-        void* block = std::realloc(header, sizeof(Header) + size);
-        return block == nullptr ? nullptr : finish(block, size, kHeap);
+int sizeOf(void* block) {
+    if (block == nullptr) {
+        return 0;
     }
-    if (header->tag == kMapped && size <= header->size - sizeof(Header)) {
-        return payload; // still fits the mapping
+    const std::size_t own = ownSize(block);
+    return int(own > 0 ? own : usableSize(block));
+}
+
+void* resize(void* block, int bytes) {
+    const auto size = static_cast<std::size_t>(bytes);
+    const std::size_t own = ownSize(block);
+    if (own == 0 && !(bigWrites > 0 && size >= kMappedFrom)) {
+        return std::realloc(block, size);
+    }
+    if (own >= size && size >= kMappedFrom) {
+        return block; // still fits its mapping
     }
     void* moved = allocate(bytes);
     if (moved == nullptr) {
         return nullptr;
     }
-    std::memcpy(moved, payload, std::min<std::size_t>(size, std::size_t(sizeOf(payload))));
-    release(payload);
+    const std::size_t old = own > 0 ? own : usableSize(block);
+    std::memcpy(moved, block, std::min(size, old));
+    release(block);
     return moved;
 }
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void blocksByKindAndPlace_data();
     void blocksByKindAndPlace();
+    void ordinaryBlocksPassWhileSlabsLive();
     void fullSlabsMakeRoomAndEmptyOnesGo();
     void growingBlocksKeepTheirBytes();
     void bigSaveReadsBackAndGivesEverythingBack();
@@ -74,6 +76,21 @@ void TestSqliteMemory::blocksByKindAndPlace() {
     QCOMPARE(int(memory::held().slabs), 0);
     QCOMPARE(int(memory::held().mappings), 0);
     QCOMPARE(int(memory::held().bytes), 0);
+}
+
+void TestSqliteMemory::ordinaryBlocksPassWhileSlabsLive() {
+    memory::BigWrite scope;
+    void* slot = sqlite3_malloc(4096 + 200);
+    auto* small = static_cast<char*>(sqlite3_malloc(100));
+    std::memset(small, 's', 100);
+    QVERIFY(sqlite3_msize(small) >= 100);
+    small = static_cast<char*>(sqlite3_realloc(small, 300)); // an ordinary block stays one
+    QCOMPARE(QByteArray(small, 100), QByteArray(100, 's'));
+    QCOMPARE(int(memory::held().slabs), 1);
+    sqlite3_free(small);
+    QCOMPARE(int(memory::held().slabs), 1); // the slot still holds its slab
+    sqlite3_free(slot);
+    QCOMPARE(int(memory::held().slabs), 0);
 }
 
 void TestSqliteMemory::fullSlabsMakeRoomAndEmptyOnesGo() {
