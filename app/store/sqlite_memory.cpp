@@ -51,9 +51,9 @@ thread_local int bigWrites = 0;
 // Regions held. While there are none, which is always outside a big save, every call goes
 // straight to the C library.
 std::atomic<std::size_t> liveRegions{0};
-std::mutex mutex;                          // guards everything below
-std::map<std::uintptr_t, Region> regions;  // by start address
-std::map<std::size_t, Slab*> roomy;        // slot size → the slabs of that size with a free slot
+std::mutex mutex;                         // guards everything below
+std::map<std::uintptr_t, Region> regions; // by start address
+std::map<std::size_t, Slab*> roomy;       // slot size → the slabs of that size with a free slot
 Held counters;
 
 std::size_t usableSize(void* block) {
