@@ -40,8 +40,12 @@ CREATE TABLE clips (
 
 constexpr const char* kClipsRecent =
     "CREATE INDEX clips_recent ON clips (deleted, updated_at DESC)";
+// The history order, carrying every column a listing reads besides the text: a listing (and the
+// search window's edge) never reads a row itself, which for a row after a 20 MiB text means
+// walking its thousands of overflow pages to reach the columns behind it.
 constexpr const char* kClipsOrder =
-    "CREATE INDEX clips_order ON clips (deleted, MAX(updated_at, last_used_at) DESC)";
+    "CREATE INDEX clips_order ON clips (deleted, MAX(updated_at, last_used_at) DESC, favorite, "
+    "updated_at, last_used_at, kind, id)";
 
 constexpr const char* kChanges = R"sql(
 CREATE TABLE changes (
@@ -203,7 +207,26 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
                                                  SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     prepareConnection(*db);
     createOrUpgrade(*db);
+    ensureOrderIndex(*db);
     return db;
+}
+
+// Files of earlier releases have the order index without the listed columns; it is made again
+// once, in one transaction (a second process finds it done).
+void ensureOrderIndex(SQLite::Database& db) {
+    const auto current = [&db] {
+        SQLite::Statement select(db, "SELECT sql FROM sqlite_master WHERE name = 'clips_order'");
+        return select.executeStep() ? select.getColumn(0).getString() : std::string();
+    };
+    if (current() == kClipsOrder) {
+        return;
+    }
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    if (current() != kClipsOrder) {
+        db.exec("DROP INDEX IF EXISTS clips_order");
+        db.exec(kClipsOrder);
+    }
+    transaction.commit();
 }
 
 void createOrUpgrade(SQLite::Database& db) {

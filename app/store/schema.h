@@ -31,4 +31,8 @@ std::unique_ptr<SQLite::Database> openConnection(const QString& path);
 // transaction. Refuses a file written by a newer release.
 void createOrUpgrade(SQLite::Database& db);
 
+// Makes the history order index carry every column a listing reads, replacing the narrower one
+// of earlier releases.
+void ensureOrderIndex(SQLite::Database& db);
+
 } // namespace lumo::schema

@@ -5,6 +5,8 @@
 #include "tests/support/store_fixture.h"
 #include "tests/support/test_paths.h"
 
+#include <sqlite3.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void listIsCappedAndOrderedByLatestUse();
     void listCarriesTheStartOfLongTexts_data();
     void listCarriesTheStartOfLongTexts();
+    void listReadsNoPageOfLongTexts();
     void touchOrdersStrictlyFirst_data();
     void touchOrdersStrictlyFirst();
     void touchOfGoneClipFails();
@@ -139,7 +142,9 @@ void TestClipStore::upgradesOlderFiles() {
              lastUsedOfFirst == 0 ? 2 : 1);
     QCOMPARE(queryInt(*store, "SELECT last_used_at FROM clips WHERE text = 'first'"),
              lastUsedOfFirst);
-    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'clips_order'"), 1);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'clips_order' AND "
+                              "sql LIKE '%last_used_at, kind, id)'"),
+             1);
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('notes', "
                               "'notes_recent', 'note_revisions', 'note_changes')"),
              4);
@@ -441,6 +446,35 @@ void TestClipStore::listCarriesTheStartOfLongTexts() {
     QCOMPARE(lumo::waitFor(store->matchingIds({id, u"missing"_s}, tail)), QStringList{id});
     QCOMPARE(lumo::waitFor(store->matchingIds({id}, u"not in it"_s)), QStringList{});
     QCOMPARE(lumo::waitFor(store->list(false, tail)).size(), 1);
+}
+
+// A listing reads the order index and the start of each text, never the pages of a long text,
+// whatever columns come after it in the row.
+void TestClipStore::listReadsNoPageOfLongTexts() {
+    auto store = openStore();
+    QByteArray text;
+    for (int line = 0; text.size() < 4 * 1024 * 1024; ++line) {
+        text += "line " + QByteArray::number(line) + " of a long text\n";
+    }
+    lumo::waitFor(store->save(std::nullopt, QString::fromUtf8(text)));
+    for (int i = 0; i < 20; ++i) {
+        lumo::waitFor(store->save(std::nullopt, u"short %1"_s.arg(i)));
+    }
+    const auto pagesRead = [&store](bool reset) {
+        return lumo::waitFor(store->exclusive([reset](SQLite::Database& db) {
+            if (reset) {
+                sqlite3_db_release_memory(db.getHandle()); // nothing cached
+            }
+            int current = 0;
+            int highest = 0;
+            sqlite3_db_status(db.getHandle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest,
+                              reset ? 1 : 0);
+            return current;
+        }));
+    };
+    pagesRead(true);
+    QCOMPARE(lumo::waitFor(store->list()).size(), 21);
+    QVERIFY2(pagesRead(false) < 64, qPrintable(QString::number(pagesRead(false))));
 }
 
 void TestClipStore::touchOfGoneClipFails() {

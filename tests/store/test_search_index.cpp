@@ -25,8 +25,8 @@ QStringList scannedIds(ClipStore& store, bool favorites, const QString& query) {
     return lumo::waitFor(store.exclusive([favorites, query](SQLite::Database& db) {
         SQLite::Statement select(
             db, "SELECT id FROM clips WHERE deleted = 0 AND (? = 0 OR favorite = 1) AND "
-                "instr(lower(text), lower(?)) > 0 ORDER BY MAX(updated_at, last_used_at) DESC "
-                "LIMIT 500");
+                "instr(lower(text), lower(?)) > 0 ORDER BY MAX(updated_at, last_used_at) DESC, "
+                "rowid LIMIT 500");
         select.bind(1, favorites ? 1 : 0);
         select.bind(2, query.toStdString());
         QStringList ids;
