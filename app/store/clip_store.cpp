@@ -1,7 +1,4 @@
 #include "app/store/clip_store.h"
-#include "app/store/sqlite_memory.h"
-#include <chrono>
-#include <cstdio>
 
 #include "app/core/clock.h"
 #include "app/core/errors.h"
@@ -11,6 +8,7 @@
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
 #include "app/store/search_index.h"
+#include "app/store/sqlite_memory.h"
 #include "app/store/text_kind.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
