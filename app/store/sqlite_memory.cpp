@@ -54,7 +54,6 @@ std::atomic<std::size_t> liveRegions{0};
 std::mutex mutex;                         // guards everything below
 std::map<std::uintptr_t, Region> regions; // by start address
 std::map<std::size_t, Slab*> roomy;       // slot size → the slabs of that size with a free slot
-Held counters;
 
 std::size_t usableSize(void* block) {
 #if defined(Q_OS_WIN)
@@ -104,15 +103,11 @@ void unmap(void*, std::size_t) {}
 void addRegion(void* start, std::size_t length, bool slab) {
     regions.emplace(reinterpret_cast<std::uintptr_t>(start), Region{length, slab});
     liveRegions.fetch_add(1, std::memory_order_release);
-    (slab ? counters.slabs : counters.mappings) += 1;
-    counters.bytes += length;
 }
 
 // With the mutex held.
 void dropRegion(void* start) {
     const auto it = regions.find(reinterpret_cast<std::uintptr_t>(start));
-    (it->second.slab ? counters.slabs : counters.mappings) -= 1;
-    counters.bytes -= it->second.length;
     unmap(start, it->second.length);
     regions.erase(it);
     liveRegions.fetch_sub(1, std::memory_order_release);
@@ -320,7 +315,12 @@ BigWrite::~BigWrite() {
 
 Held held() {
     std::lock_guard lock(mutex);
-    return counters;
+    Held total;
+    for (const auto& [start, region] : regions) {
+        (region.slab ? total.slabs : total.mappings) += 1;
+        total.bytes += region.length;
+    }
+    return total;
 }
 
 } // namespace lumo::sqliteMemory

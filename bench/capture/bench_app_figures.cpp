@@ -8,9 +8,10 @@
 //   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
 //     visible to another process, and for the big ones the longest a read of the database by
 //     another process (this one) waited for a lock meanwhile, next to the longest such read (a
-//     read that reaches a column after a 20 MiB text walks its overflow pages); the big ones again from xclip as the owner
-//     (a C program, whose own transfer is twice as fast); then, for reference, the same texts
-//     read from the toolkit owner by xclip with Lumo not running (the X transfer alone);
+//     read that reaches a column after a 20 MiB text walks its overflow pages); the big ones again
+//     from xclip as the owner (a C program, whose own transfer is twice as fast); then, for
+//     reference, the same texts read from the toolkit owner by xclip with Lumo not running (the X
+//     transfer alone);
 //   - idle also prints the main process's resident memory: on a virtual machine that shadows
 //     page tables, each wake-up costs time in proportion to it.
 //
@@ -39,6 +40,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -346,40 +348,12 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return file.fileName();
 }
 
-// Hands content to the owner and reads the database until the clip is stored. Returns the
-// seconds from the owner's taking the clipboard to the first read that saw the row, or -1; the
-// longest read and the longest wait for a lock go to longest.
-double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& arguments,
-                   const QString& id, ReadTime& longest, int timeoutMs = 60'000) {
-    owner.send(arguments);
+// Reads the database until the clip is stored. Returns the seconds from startedAt() (negative
+// while not yet known) to the first read that saw the row, or -1 after a minute; the longest read
+// and the longest wait for a lock go to longest.
+double waitUntilStored(Lumo& lumo, const QString& id, const std::function<qint64()>& startedAt,
+                       ReadTime& longest) {
     longest = {};
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        ReadTime read;
-        const bool stored = lumo.hasClip(id, read);
-        const qint64 seenAt = steadyNanos();
-        longest.keepLongest(read);
-        QCoreApplication::processEvents(); // the owner's output
-        const qint64 ownedAt = owner.ownedAt();
-        if (stored && ownedAt >= 0) {
-            return (seenAt - ownedAt) / 1e9;
-        }
-        sleepMs(2);
-    }
-    return -1;
-}
-
-// Has xclip take the clipboard with the file's text (it stays in the background and serves it
-// until another program copies) and reads the database until the clip is stored. Returns the
-// seconds from starting xclip to the first read that saw the row, or -1.
-double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, ReadTime& longest) {
-    longest = {};
-    const qint64 start = steadyNanos();
-    if (QProcess::execute(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
-                                       u"UTF8_STRING"_s, path}) != 0) {
-        return -1;
-    }
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60'000) {
@@ -387,12 +361,38 @@ double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, ReadTim
         const bool stored = lumo.hasClip(id, read);
         const qint64 seenAt = steadyNanos();
         longest.keepLongest(read);
-        if (stored) {
+        const qint64 start = startedAt();
+        if (stored && start >= 0) {
             return (seenAt - start) / 1e9;
         }
         sleepMs(2);
     }
     return -1;
+}
+
+// Hands content to the owner; the clock starts when the owner has taken the clipboard.
+double copyAndWait(Lumo& lumo, ClipboardOwnerProcess& owner, const QStringList& arguments,
+                   const QString& id, ReadTime& longest) {
+    owner.send(arguments);
+    return waitUntilStored(
+        lumo, id,
+        [&owner] {
+            QCoreApplication::processEvents(); // the owner's output
+            return owner.ownedAt();
+        },
+        longest);
+}
+
+// Has xclip take the clipboard with the file's text (it stays in the background and serves it
+// until another program copies); the clock starts before xclip has even read the file.
+double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, ReadTime& longest) {
+    const qint64 start = steadyNanos();
+    if (QProcess::execute(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s,
+                                       u"UTF8_STRING"_s, path}) != 0) {
+        return -1;
+    }
+    return waitUntilStored(
+        lumo, id, [start] { return start; }, longest);
 }
 
 void measureMemory() {
@@ -529,44 +529,34 @@ void measureCopies(int repeats) {
     for (int run = 1; run <= repeats; ++run) {
         const QByteArray text = "a short text, copy " + QByteArray::number(run);
         ReadTime longest;
-        const double seconds = copyAndWait(lumo, owner, {u"--text"_s, QString::fromUtf8(text)},
-                                           textId(text), longest);
+        const double seconds =
+            copyAndWait(lumo, owner, {u"--text"_s, QString::fromUtf8(text)}, textId(text), longest);
         std::printf("  short text: copy → stored %s\n",
                     seconds < 0 ? "not within 60 s"
                                 : qPrintable(u"%1 ms"_s.arg(seconds * 1000, 0, 'f', 1)));
         sleepMs(1500);
     }
-    for (int run = 1; run <= repeats; ++run) {
-        for (const bool varied : {false, true}) {
-            const QByteArray text = varied ? variedText() : repetitiveText(run);
-            const QString path = writeFile(files, u"copy.txt"_s, text);
-            ReadTime longest;
-            const double seconds =
-                copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longest);
-            std::printf("  %-10s: copy → stored %s, %s\n", varied ? "varied" : "repetitive",
-                        seconds < 0 ? "not within 60 s"
-                                    : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
-                        qPrintable(longest.describe()));
-            std::fflush(stdout);
-            sleepMs(3000);
-        }
-    }
-    // The same copies from a small C owner (xclip), whose transfer takes half the time of the
-    // toolkit's: the figure that shows Lumo's own share. The clock starts before xclip has even
-    // read the file.
-    for (int run = 1; run <= repeats; ++run) {
-        for (const bool varied : {false, true}) {
-            const QByteArray text = varied ? variedText() : repetitiveText(100 + run);
-            const QString path = writeFile(files, u"copy.txt"_s, text);
-            ReadTime longest;
-            const double seconds = copyFromXclip(lumo, path, textId(text), longest);
-            std::printf("  %-10s from xclip: copy → stored %s, %s\n",
-                        varied ? "varied" : "repetitive",
-                        seconds < 0 ? "not within 60 s"
-                                    : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
-                        qPrintable(longest.describe()));
-            std::fflush(stdout);
-            sleepMs(3000);
+    // The big texts from the toolkit owner, then from a small C owner (xclip), whose transfer
+    // takes half the time: the figure that shows Lumo's own share.
+    for (const bool fromXclip : {false, true}) {
+        for (int run = 1; run <= repeats; ++run) {
+            for (const bool varied : {false, true}) {
+                const QByteArray text =
+                    varied ? variedText() : repetitiveText(fromXclip ? 100 + run : run);
+                const QString path = writeFile(files, u"copy.txt"_s, text);
+                ReadTime longest;
+                const double seconds =
+                    fromXclip
+                        ? copyFromXclip(lumo, path, textId(text), longest)
+                        : copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longest);
+                std::printf("  %-10s%s: copy → stored %s, %s\n", varied ? "varied" : "repetitive",
+                            fromXclip ? " from xclip" : "",
+                            seconds < 0 ? "not within 60 s"
+                                        : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
+                            qPrintable(longest.describe()));
+                std::fflush(stdout);
+                sleepMs(3000);
+            }
         }
     }
 }

@@ -261,18 +261,24 @@ void BM_SaveRepeatedText(benchmark::State& state) {
     timed(state, [&] { lumo::waitFor(store.save(std::nullopt, u"the same text again"_s)); });
 }
 
+// Times one save of new content, then deletes the clip again, so that the history the other
+// benchmarks list stays as it was.
+template <typename Save>
+void timedThenDeleted(benchmark::State& state, ClipStore& store, Save save) {
+    const auto begin = std::chrono::steady_clock::now();
+    const QString id = lumo::waitFor(save());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    lumo::waitFor(store.modify(id, true, std::nullopt));
+}
+
 void BM_SaveImage20MB(benchmark::State& state) {
     ClipStore& store = *fixture().store;
     QByteArray image(20 * 1024 * 1024, 'p');
     static int counter = 0; // a new image in every repetition
     for (auto _ : state) {
         image.replace(0, 8, QByteArray::number(++counter).rightJustified(8, '0'));
-        const auto begin = std::chrono::steady_clock::now();
-        const QString id = lumo::waitFor(store.save(image, std::nullopt));
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        // Deleted again, so that the history the other benchmarks list stays as it was.
-        lumo::waitFor(store.modify(id, true, std::nullopt));
+        timedThenDeleted(state, store, [&] { return store.save(image, std::nullopt); });
     }
 }
 
@@ -292,11 +298,7 @@ void BM_SaveText20MB(benchmark::State& state) {
         text.replace(0, 8, QByteArray::number(++counter).rightJustified(8, '0'));
         lumo::ClipContent content = lumo::ClipContent::ofUtf8(text);
         malloc_trim(0); // as the program gives memory back after a big capture
-        const auto begin = std::chrono::steady_clock::now();
-        const QString id = lumo::waitFor(store.save(std::move(content)));
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-        lumo::waitFor(store.modify(id, true, std::nullopt));
+        timedThenDeleted(state, store, [&] { return store.save(std::move(content)); });
     }
 }
 

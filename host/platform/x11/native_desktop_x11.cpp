@@ -4,6 +4,7 @@
 
 #include "host/platform/native_desktop.h"
 #include "host/platform/x11/selection_text_reader.h"
+#include "host/platform/x11/xcb_reply.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,11 +26,6 @@
 
 namespace lumo::platform {
 namespace {
-
-template <typename T> struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Keysyms of a Windows virtual-key code; empty when the key has no X counterpart here.
 std::vector<xcb_keysym_t> keysymsOf(int vk) {
@@ -324,8 +320,7 @@ private:
     QList<xcb_keycode_t> keycodesOf(int vk) const {
         QList<xcb_keycode_t> codes;
         for (xcb_keysym_t sym : keysymsOf(vk)) {
-            std::unique_ptr<xcb_keycode_t, FreeDeleter<xcb_keycode_t>> list{
-                xcb_key_symbols_get_keycode(m_symbols, sym)};
+            Reply<xcb_keycode_t> list{xcb_key_symbols_get_keycode(m_symbols, sym)};
             for (auto* p = list.get(); p && *p != XCB_NO_SYMBOL; ++p) {
                 if (!codes.contains(*p)) {
                     codes.append(*p);
@@ -337,8 +332,7 @@ private:
 
     uint16_t findNumLockMask() const {
         uint16_t mask = XCB_MOD_MASK_2;
-        std::unique_ptr<xcb_keycode_t, FreeDeleter<xcb_keycode_t>> codes{
-            xcb_key_symbols_get_keycode(m_symbols, XK_Num_Lock)};
+        Reply<xcb_keycode_t> codes{xcb_key_symbols_get_keycode(m_symbols, XK_Num_Lock)};
         Reply<xcb_get_modifier_mapping_reply_t> mapping{xcb_get_modifier_mapping_reply(
             m_connection, xcb_get_modifier_mapping(m_connection), nullptr)};
         if (!codes || !mapping) {

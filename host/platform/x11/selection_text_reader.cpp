@@ -1,11 +1,11 @@
 #include "host/platform/x11/selection_text_reader.h"
 
+#include "host/platform/x11/xcb_reply.h"
+
 #include <QSocketNotifier>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
@@ -13,11 +13,6 @@
 
 namespace lumo::platform {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // A property is read in pieces of this size: each reply then comes in a buffer the allocator
 // reuses, where one reply of many megabytes would be fresh memory every time.
