@@ -8,10 +8,12 @@
 #include "tests/host/channel_call.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -321,23 +323,42 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("limit");
         QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("fromXclip");
         // More than one request can carry: the owner sends it in chunks.
         QByteArray big;
         for (int line = 0; big.size() < 20 * 1024 * 1024 - 100; ++line) {
             big += "第 " + QByteArray::number(line) + " 行 of a big text\n";
         }
-        QTest::newRow("short") << u"剪贴板 text"_s.toUtf8() << 1000 << true;
-        QTest::newRow("at the limit") << QByteArray("0123456789") << 10 << true;
-        QTest::newRow("over the limit") << QByteArray("0123456789") << 9 << false;
-        QTest::newRow("big, in chunks") << big << int(big.size()) << true;
-        QTest::newRow("big, over the limit") << big << int(big.size()) - 1 << false;
+        QTest::newRow("short") << u"剪贴板 text"_s.toUtf8() << 1000 << true << false;
+        QTest::newRow("at the limit") << QByteArray("0123456789") << 10 << true << false;
+        QTest::newRow("over the limit") << QByteArray("0123456789") << 9 << false << false;
+        QTest::newRow("big, in chunks") << big << int(big.size()) << true << false;
+        QTest::newRow("big, over the limit") << big << int(big.size()) - 1 << false << false;
+        // xclip announces its chunks without a size.
+        QTest::newRow("big, chunks of unknown size") << big << int(big.size()) << true << true;
+        QTest::newRow("big, unknown size, over the limit")
+            << big << int(big.size()) - 1 << false << true;
     }
     void clipboardTextComesAsTheOwnersBytes() {
         QFETCH(QByteArray, text);
         QFETCH(int, limit);
         QFETCH(bool, fetched);
-        // This process owns the clipboard and serves it while the call waits.
-        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        QFETCH(bool, fromXclip);
+        if (fromXclip) {
+            QTemporaryDir dir;
+            QFile file(dir.filePath(u"text"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+            file.close();
+            const qint64 before = revision();
+            // xclip stays in the background and serves the text until another program copies.
+            QCOMPARE(QProcess::execute(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s,
+                                                    u"-t"_s, u"UTF8_STRING"_s, file.fileName()}),
+                     0);
+            QTRY_VERIFY(revision() > before);
+        } else {
+            // This process owns the clipboard and serves it while the call waits.
+            QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        }
         const Reply reply = call(u"clipboardText"_s, limit);
         QCOMPARE(reply.kind, Reply::Success);
         if (fetched) {

@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,19 @@ void adviseHugePages(QByteArray& bytes) {
 #else
     Q_UNUSED(bytes);
 #endif
+}
+
+// Makes room in bytes for more. A buffer that must grow (the owner gave no size, or too small a
+// one) grows in big steps, up to limit, and stays on huge pages: growing chunk by chunk would copy
+// it each time into fresh small pages. Untouched capacity costs address space only.
+void makeRoom(QByteArray& bytes, qsizetype more, qsizetype limit) {
+    constexpr qsizetype kStep = 32 << 20;
+    const qsizetype needed = bytes.size() + more;
+    if (needed <= bytes.capacity()) {
+        return;
+    }
+    bytes.reserve(std::max(needed, std::min(limit, std::max(2 * bytes.capacity(), kStep))));
+    adviseHugePages(bytes);
 }
 
 } // namespace
@@ -197,6 +211,7 @@ qint64 SelectionTextReader::takeProperty() {
         if (m_bytes.size() + length > m_maxBytes) {
             return -1;
         }
+        makeRoom(m_bytes, length, m_maxBytes);
         m_bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
         if (piece->bytes_after == 0) {
             xcb_flush(m_connection);
