@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace lumo::searchIndex {
@@ -19,8 +20,7 @@ namespace {
 // every search takes it as a candidate, so the plain condition decides for it as for the others.
 // Indexing costs about half a microsecond per character and trigram terms grow with the text's
 // variety, so a 20 MiB text would hold the writing transaction for seconds; a text that long
-// contains most short queries anyway. The test is substr(text, kLongText + 1, 1) <> '', which
-// walks only the first kLongText characters, where length() would count them all.
+// contains most short queries anyway.
 struct Object {
     const char* type;
     const char* name;
@@ -29,12 +29,23 @@ struct Object {
 
 constexpr int kLongText = 65'536;
 
-std::string isLong(const char* text) {
-    return std::string("substr(") + text + ", " + std::to_string(kLongText + 1) + ", 1) <> ''";
+// Whether a text is long. A UTF-8 character takes at most four bytes, so a text of more than
+// 4 × kLongText bytes is long and one of at most kLongText bytes is not; the size comes from the
+// value's length as a blob, which reads neither the text nor a copy of it. Only the texts in
+// between have their characters counted, by substr(text, kLongText + 1, 1): substr (as length)
+// works on a NUL-terminated copy of the value, 20 MiB of fresh memory for the longest texts.
+std::string bytesOf(const char* text) {
+    return std::string("length(CAST(") + text + " AS BLOB))";
 }
-
+std::string isLong(const char* text) {
+    return "(" + bytesOf(text) + " > " + std::to_string(4 * kLongText) + " OR (" + bytesOf(text) +
+           " > " + std::to_string(kLongText) + " AND substr(" + text + ", " +
+           std::to_string(kLongText + 1) + ", 1) <> ''))";
+}
 std::string notLong(const char* text) {
-    return std::string("substr(") + text + ", " + std::to_string(kLongText + 1) + ", 1) = ''";
+    return "(" + bytesOf(text) + " <= " + std::to_string(kLongText) + " OR (" + bytesOf(text) +
+           " <= " + std::to_string(4 * kLongText) + " AND substr(" + text + ", " +
+           std::to_string(kLongText + 1) + ", 1) = ''))";
 }
 
 // The index entries of rows, as the triggers (of the new row: no source) and the filling (of a
@@ -62,6 +73,28 @@ std::string entriesOfNewRow() {
 }
 constexpr const char* kRemoveOldRow = "DELETE FROM clips_search WHERE rowid = old.rowid; "
                                       "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
+
+// The triggers as earlier releases made them. They sort rows exactly as the current ones do, only
+// by counting characters of every text, so they are replaced where they stand, without rebuilding
+// the index.
+struct EarlierTrigger {
+    const char* name;
+    const char* sql;
+};
+constexpr EarlierTrigger kEarlierTriggers[] = {
+    {"clips_search_insert",
+     "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
+     "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
+     "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
+     "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END"},
+    {"clips_search_update",
+     "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
+     "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
+     "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
+     "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
+     "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
+     "END"},
+};
 
 const std::vector<Object>& objects() {
     static const std::vector<Object> all = {
@@ -195,6 +228,32 @@ std::string joined(const std::vector<std::string>& terms, const char* separator)
     return result;
 }
 
+// Replaces the triggers of earlier releases by the current ones, in one transaction.
+void upgradeTriggers(SQLite::Database& db) {
+    const auto earlier = [&db] {
+        std::vector<const Object*> found;
+        for (const EarlierTrigger& trigger : kEarlierTriggers) {
+            if (storedSql(db, "trigger", trigger.name) == std::string(trigger.sql)) {
+                for (const Object& object : objects()) {
+                    if (std::string_view(object.name) == trigger.name) {
+                        found.push_back(&object);
+                    }
+                }
+            }
+        }
+        return found;
+    };
+    if (earlier().empty()) {
+        return;
+    }
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    for (const Object* trigger : earlier()) { // another process may have replaced them meanwhile
+        db.exec(std::string("DROP TRIGGER ") + trigger->name);
+        db.exec(trigger->sql);
+    }
+    transaction.commit();
+}
+
 } // namespace
 
 State inspect(SQLite::Database& db) {
@@ -224,6 +283,9 @@ State inspect(SQLite::Database& db) {
 }
 
 bool prepare(SQLite::Database& db, bool rebuild) {
+    if (!rebuild) {
+        upgradeTriggers(db);
+    }
     switch (rebuild ? State::Damaged : inspect(db)) {
     case State::Complete:
         return false;

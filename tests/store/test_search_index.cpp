@@ -171,6 +171,7 @@ private Q_SLOTS:
     void repairs_data();
     void repairs();
     void killedFillingResumes();
+    void earlierTriggersAreReplacedInPlace();
 
 private:
     std::unique_ptr<StoreFixture> m_files;
@@ -268,6 +269,18 @@ void TestSearchIndex::keptCurrentByEveryWriter() {
     QCOMPARE(check("long delete"), QString());
     lumo::waitFor(store->save(std::nullopt, longText));
     QCOMPARE(check("long revive"), QString());
+    // Around the limit, in characters of one, three and four bytes: the index counts characters.
+    for (const QString& unit : {u"n"_s, u"图"_s, u"\U0001F600"_s}) {
+        for (const int count : {kLongText, kLongText + 1}) {
+            QString text;
+            for (int i = 0; i < count; ++i) {
+                text += unit;
+            }
+            lumo::waitFor(store->save(std::nullopt, text));
+            const QString step = u"%1 × U+%2"_s.arg(count).arg(text.toUcs4().first(), 0, 16);
+            QCOMPARE(check(qPrintable(step)), QString());
+        }
+    }
     QCOMPARE(lumo::waitFor(store->setRetentionDays(7)) > 0, true);
     QCOMPARE(check("purge"), QString());
     lumo::waitFor(store->setRetentionDays(0));
@@ -409,6 +422,60 @@ void TestSearchIndex::killedFillingResumes() {
         QCOMPARE(listedIds(*store, false, query), scannedIds(*store, false, query));
     }
     QCOMPARE(queryText(*store, "PRAGMA quick_check"), u"ok"_s);
+}
+
+void TestSearchIndex::earlierTriggersAreReplacedInPlace() {
+    // The triggers of a file an earlier release indexed.
+    const char* const earlier[] = {
+        "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
+        "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
+        "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
+        "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END",
+        "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
+        "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
+        "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
+        "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
+        "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
+        "END",
+    };
+    StoreFixture files;
+    {
+        auto store = files.open();
+        fill(*store, files.clock, lumo::test::kFixtureNow);
+        QVERIFY(waitForIndex(*store));
+        lumo::waitFor(store->close());
+    }
+    constexpr qint64 kMark = 1'000'000;
+    {
+        SQLite::Database db(files.databasePath().toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(db);
+        db.exec("DROP TRIGGER clips_search_insert");
+        db.exec("DROP TRIGGER clips_search_update");
+        for (const char* sql : earlier) {
+            db.exec(sql);
+        }
+        // A rebuilt index would start its state row again.
+        db.exec("UPDATE clips_search_state SET indexed_through = " + std::to_string(kMark));
+        transaction.commit();
+    }
+
+    auto store = files.open();
+    QVERIFY(waitForIndex(*store));
+    QCOMPARE(queryInt(*store, "SELECT indexed_through FROM clips_search_state"), kMark);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+                              "sql LIKE '%WHERE substr(new.text, 65537, 1)%'"),
+             0);
+    // The new triggers sort new texts as the old ones did.
+    const QString longText = QString(kLongText, u'数') + u"据 hello"_s;
+    lumo::waitFor(store->save(std::nullopt, longText));
+    lumo::waitFor(store->save(std::nullopt, QString(kLongText, u'数')));
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search_long"), 3);
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips_search") +
+                 queryInt(*store, "SELECT COUNT(*) FROM clips_search_long"),
+             queryInt(*store, "SELECT COUNT(*) FROM clips"));
+    for (const QString& query : {u"数据"_s, u"hello"_s, u"straße"_s}) {
+        QCOMPARE(listedIds(*store, false, query), scannedIds(*store, false, query));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
