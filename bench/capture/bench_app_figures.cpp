@@ -17,7 +17,7 @@
 //
 // Needs an X display:
 //   scripts/with-desktop -- build/default/bench/capture/bench_app_figures [--seconds N]
-//       [--repeats N] [--only memory|idle|copy]
+//       [--settle N] [--repeats N] [--only memory|idle|copy]
 
 #include "tests/support/clipboard_owner_process.h"
 
@@ -413,7 +413,9 @@ void measureMemory() {
     std::printf("  PSS %6.1f MiB  all processes\n", total / 1024.0);
 }
 
-void measureIdle(int seconds) {
+// settle: seconds between the capture and the window, for the work a capture leaves behind
+// (the list's and the toolkit's caches) to end.
+void measureIdle(int seconds, int settle) {
     QTemporaryDir files;
     const QString png = files.filePath(u"4k.png"_s);
     screenLike(3840, 2160).save(png, "PNG");
@@ -434,7 +436,8 @@ void measureIdle(int seconds) {
         {"4K PNG", {u"--format"_s, u"image/png"_s, png}, pngId},
         {"20 MiB text", {u"--text-file"_s, bigPath}, textId(big)},
     };
-    std::printf("\n== idle, %d s per figure, all Lumo processes ==\n", seconds);
+    std::printf("\n== idle, %d s per figure from %d s after the capture, all Lumo processes ==\n",
+                seconds, settle);
     for (const bool hidden : {false, true}) {
         Lumo lumo(hidden);
         if (!lumo.waitUntilSettled()) {
@@ -450,7 +453,7 @@ void measureIdle(int seconds) {
                             hidden ? "hidden" : "shown");
                 continue;
             }
-            sleepMs(2000);
+            sleepMs(settle * 1000);
             const QList<qint64> pids = processTree(lumo.pid());
             const Usage before = usageOf(pids);
             const qint64 start = steadyNanos();
@@ -567,11 +570,14 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int seconds = 60;
     int repeats = 3;
+    int settle = 2;
     QString only;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--seconds"_s) {
             seconds = args[i + 1].toInt();
+        } else if (args[i] == u"--settle"_s) {
+            settle = args[i + 1].toInt();
         } else if (args[i] == u"--repeats"_s) {
             repeats = args[i + 1].toInt();
         } else if (args[i] == u"--only"_s) {
@@ -587,7 +593,7 @@ int main(int argc, char** argv) {
         measureTransfer(repeats);
     }
     if (only.isEmpty() || only == u"idle"_s) {
-        measureIdle(seconds);
+        measureIdle(seconds, settle);
     }
     return 0;
 }
