@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -230,26 +232,23 @@ std::string joined(const std::vector<std::string>& terms, const char* separator)
 
 // Replaces the triggers of earlier releases by the current ones, in one transaction.
 void upgradeTriggers(SQLite::Database& db) {
-    const auto earlier = [&db] {
-        std::vector<const Object*> found;
-        for (const EarlierTrigger& trigger : kEarlierTriggers) {
-            if (storedSql(db, "trigger", trigger.name) == std::string(trigger.sql)) {
-                for (const Object& object : objects()) {
-                    if (std::string_view(object.name) == trigger.name) {
-                        found.push_back(&object);
-                    }
-                }
-            }
-        }
-        return found;
+    const auto isEarlier = [&db](const EarlierTrigger& trigger) {
+        return storedSql(db, "trigger", trigger.name) == std::string(trigger.sql);
     };
-    if (earlier().empty()) {
+    if (std::none_of(std::begin(kEarlierTriggers), std::end(kEarlierTriggers), isEarlier)) {
         return;
     }
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    for (const Object* trigger : earlier()) { // another process may have replaced them meanwhile
-        db.exec(std::string("DROP TRIGGER ") + trigger->name);
-        db.exec(trigger->sql);
+    for (const EarlierTrigger& trigger : kEarlierTriggers) {
+        if (!isEarlier(trigger)) { // another process may have replaced it meanwhile
+            continue;
+        }
+        for (const Object& object : objects()) {
+            if (std::string_view(object.name) == trigger.name) {
+                db.exec(std::string("DROP TRIGGER ") + trigger.name);
+                db.exec(object.sql);
+            }
+        }
     }
     transaction.commit();
 }

@@ -286,7 +286,7 @@ void TestClipboardCapture::imageWinsOverText() {
 
 void TestClipboardCapture::sizeLimit_data() {
     QTest::addColumn<qsizetype>("bytes");
-    QTest::addColumn<bool>("wide"); // three UTF-8 bytes a character, so fewer characters
+    QTest::addColumn<bool>("wide");    // three UTF-8 bytes a character, so fewer characters
     QTest::addColumn<bool>("fetched"); // the host fetches the owner's bytes
     QTest::addColumn<bool>("saved");
     constexpr qsizetype kMax = ClipboardCapture::kMaxItemBytes;
