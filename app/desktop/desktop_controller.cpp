@@ -23,7 +23,8 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 namespace {
 
-Q_LOGGING_CATEGORY(lcDesktop, "lumo.desktop")
+// Debug lines (QT_LOGGING_RULES="lumo.desktop.debug=true") tell which hotkeys are in effect.
+Q_LOGGING_CATEGORY(lcDesktop, "lumo.desktop", QtInfoMsg)
 
 // Longer than the window system's own delay before it reports a focus loss.
 constexpr std::chrono::milliseconds kNoteFocusSettle{500};
@@ -211,6 +212,15 @@ Task<> DesktopController::registerHotkeys(DesktopPreferences preferences) {
     co_await settingHotkeys;
     auto settingHint = host.invoke(channel::method::kSetHint, payload.hint);
     co_await settingHint;
+    if (lcDesktop().isDebugEnabled()) {
+        QStringList inEffect;
+        for (auto it = payload.hotkeys.cbegin(); it != payload.hotkeys.cend(); ++it) {
+            if (it.key().endsWith(u"Key"_s) && it.value().toInt() != 0) {
+                inEffect << it.key().chopped(3);
+            }
+        }
+        qCDebug(lcDesktop).noquote() << "hotkeys registered:" << inEffect.join(u' ');
+    }
 }
 
 Task<> DesktopController::savePreferences(DesktopPreferences preferences) {

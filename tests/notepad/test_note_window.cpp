@@ -13,10 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <signal.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -45,11 +48,24 @@ class TestNoteWindow : public QObject {
         lumo::waitFor(store->close());
     }
 
+    // Starts Lumo and waits until the notepad hotkey is registered (told by a debug line; the
+    // hotkeys are registered again once the modules are known).
     void launch() {
         seedDatabase();
-        m_lumo = lumo::test::startLumo(m_dir->path(), {});
+        qputenv("QT_LOGGING_RULES", "lumo.desktop.debug=true");
+        m_lumo = lumo::test::startLumo(m_dir->path(), {}, QProcess::SeparateChannels);
+        qunsetenv("QT_LOGGING_RULES");
         QVERIFY(m_lumo);
         QTRY_VERIFY_WITH_TIMEOUT(!visibleWindow(u"^Lumo$"_s).isEmpty(), 10'000);
+        QString errors;
+        const QRegularExpression notepadKey(u"hotkeys registered:.*\\bnotepad\\b"_s);
+        const bool registered = QTest::qWaitFor(
+            [&] {
+                errors += QString::fromUtf8(m_lumo->readAllStandardError());
+                return errors.contains(notepadKey);
+            },
+            20'000);
+        QVERIFY2(registered, qPrintable(u"no notepad hotkey; Lumo wrote: "_s + errors));
     }
 
     QString visibleWindow(const QString& name) {
@@ -68,18 +84,13 @@ class TestNoteWindow : public QObject {
         return window;
     }
 
-    // Presses the notepad hotkey until the note window shows (the hotkeys are registered a
-    // moment after the window appears).
+    // Presses the notepad hotkey once and waits for the note window (the hotkey toggles it).
     QString openNoteWindow() {
+        xdotool({u"key"_s, u"alt+shift+n"_s});
         QString window;
-        for (int i = 0; i < 20 && window.isEmpty(); ++i) {
-            xdotool({u"key"_s, u"alt+shift+n"_s});
-            for (int j = 0; j < 10 && window.isEmpty(); ++j) {
-                QTest::qWait(100);
-                window = noteWindow();
-            }
-        }
-        return window;
+        const bool shown =
+            QTest::qWaitFor([&] { return !(window = noteWindow()).isEmpty(); }, 20'000);
+        return shown ? window : QString();
     }
 
     // The window with the keyboard focus belongs to the note window once it is active.
@@ -87,8 +98,21 @@ class TestNoteWindow : public QObject {
         return xdotool({u"getwindowfocus"_s}) == window;
     }
 
-    // Clicks into the body field (the middle of the window), as the user starts writing.
+    // Clicks into the body field (the middle of the window), as the user starts writing, once the
+    // window stands still on the screen: the window manager lets a window restored from the
+    // taskbar glide in from below the screen first.
     void clickIntoBody(const QString& window) {
+        const QStringList screenSize = xdotool({u"getdisplaygeometry"_s}).split(u' ');
+        QCOMPARE(screenSize.size(), 2);
+        const QRect screen(0, 0, screenSize[0].toInt(), screenSize[1].toInt());
+        QRect before;
+        const bool inPlace = QTest::qWaitFor(
+            [&] {
+                const QRect now = lumo::test::windowGeometry(window.toULongLong());
+                return screen.contains(now) && std::exchange(before, now) == now;
+            },
+            5'000);
+        QVERIFY2(inPlace, "the note window did not come to rest on the screen");
         xdotool({u"mousemove"_s, u"--window"_s, window, u"500"_s, u"330"_s, u"click"_s, u"1"_s});
         QTest::qWait(200);
     }

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace lumo::test {
 
-std::unique_ptr<QProcess> startLumo(const QString& root, const QStringList& arguments) {
+std::unique_ptr<QProcess> startLumo(const QString& root, const QStringList& arguments,
+                                    QProcess::ProcessChannelMode channels) {
     const QDir base(root);
     const QString runtime = base.filePath(u"runtime"_s);
     if (!QDir().mkpath(runtime) ||
@@ -24,7 +25,7 @@ std::unique_ptr<QProcess> startLumo(const QString& root, const QStringList& argu
     environment.insert(u"XDG_CONFIG_HOME"_s, base.filePath(u"config"_s));
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProcessChannelMode(channels);
     process->start(lumoExecutable(), arguments);
     if (!process->waitForStarted()) {
         return nullptr;
