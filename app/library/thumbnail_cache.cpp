@@ -83,7 +83,6 @@ ThumbnailCache::ThumbnailCache(ClipStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store) {
     m_decoders.setMaxThreadCount(1);
-    m_decoders.setThreadPriority(QThread::IdlePriority);
     // Waits for the next picture without a time-out, so a resting program does not wake to end it.
     m_decoders.setExpiryTimeout(-1);
 }

@@ -107,7 +107,8 @@ private:
     // Shared with running work, so a request finishing after the cache was destroyed can still
     // release the lock and let the queued ones end.
     std::shared_ptr<AsyncMutex> m_lock = std::make_shared<AsyncMutex>();
-    // Decoding is background work: one thread that runs only when the GUI thread leaves a core.
+    // One decoding thread at the ordinary priority: an idle-class thread all but stops while
+    // other programs keep every core busy, and a fling showed no gain from a lowered one.
     QThreadPool m_decoders;
     QSize m_paintArea;
     std::list<Entry> m_entries; // least recently used first
