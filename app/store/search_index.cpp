@@ -45,9 +45,7 @@ std::string isLong(const char* text) {
            std::to_string(kLongText + 1) + ", 1) <> ''))";
 }
 std::string notLong(const char* text) {
-    return "(" + bytesOf(text) + " <= " + std::to_string(kLongText) + " OR (" + bytesOf(text) +
-           " <= " + std::to_string(4 * kLongText) + " AND substr(" + text + ", " +
-           std::to_string(kLongText + 1) + ", 1) = ''))";
+    return "NOT " + isLong(text);
 }
 
 // The index entries of rows, as the triggers (of the new row: no source) and the filling (of a
