@@ -6,12 +6,19 @@ include(GNUInstallDirs)
 
 # Private libraries depend on the architecture: below the multiarch directory where there is one
 # (Debian: lib/x86_64-linux-gnu/lumo), which is also outside the linker's search path.
-if(CMAKE_LIBRARY_ARCHITECTURE)
+if(WIN32)
+  # A Windows program keeps its DLLs beside the executable, which lies at the top of the tree;
+  # read-only data goes in data\.
+  set(CMAKE_INSTALL_BINDIR ".")
+  set(LUMO_INSTALL_PRIVATE_LIBDIR ".")
+  set(LUMO_INSTALL_DATADIR "data")
+elseif(CMAKE_LIBRARY_ARCHITECTURE)
   set(LUMO_INSTALL_PRIVATE_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/lumo")
+  set(LUMO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/lumo")
 else()
   set(LUMO_INSTALL_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/lumo")
+  set(LUMO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/lumo")
 endif()
-set(LUMO_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/lumo")
 foreach(dir CMAKE_INSTALL_BINDIR LUMO_INSTALL_PRIVATE_LIBDIR LUMO_INSTALL_DATADIR)
   if(IS_ABSOLUTE "${${dir}}")
     message(FATAL_ERROR "${dir} (${${dir}}) must be relative to the prefix: the install is relocatable")

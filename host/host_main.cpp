@@ -20,6 +20,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#include <shellapi.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,9 @@ namespace {
 
 // Without a display Qt would abort inside QApplication; end with the host's failure code instead.
 bool displayAvailable() {
+#if defined(Q_OS_WIN)
+    return true;
+#endif
     return !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -39,11 +46,29 @@ void print(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+// The process's arguments, the program path first. On Windows argv is in the ANSI code page, so
+// the wide command line is split the way the shell does instead.
+QStringList processArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#if defined(Q_OS_WIN)
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide) {
+        QStringList arguments;
+        for (int i = 0; i < count; ++i) {
+            arguments.append(QString::fromWCharArray(wide[i]));
+        }
+        LocalFree(wide);
+        return arguments;
+    }
+#endif
+    return CommandLine::fromArgv(argc, argv);
+}
+
 } // namespace
 
 int runHost(int argc, char** argv, void (*startApplication)(const HostContext&)) {
     // Before QApplication, which removes and acts on its own switches.
-    const auto commandLine = CommandLine::parse(CommandLine::fromArgv(argc, argv));
+    const auto commandLine = CommandLine::parse(processArguments(argc, argv));
     // Answered before anything touches the display or the data directory.
     switch (commandLine.request) {
     case CommandLine::Request::Help:

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QSocketNotifier;
 
 namespace lumo {
@@ -16,6 +18,7 @@ public:
     explicit StandardInput(QObject* parent = nullptr);
     // Watches the given descriptor instead (tests).
     StandardInput(int descriptor, QObject* parent);
+    ~StandardInput() override;
 
     // Stops reading; no signal follows.
     void stop();
@@ -26,10 +29,17 @@ Q_SIGNALS:
     void ended();
 
 private:
+    struct Reader;
+
     void readAvailable();
+    // Handles bytes read from the input; empty bytes: the input ended.
+    void consume(const QByteArray& bytes);
 
     int m_descriptor;
+    bool m_reading = true;
     QSocketNotifier* m_notifier = nullptr;
+    // Where the event loop cannot watch the input (Windows pipes), a thread reads it.
+    std::shared_ptr<Reader> m_reader;
     quickbar::LineSplitter m_splitter;
 };
 
