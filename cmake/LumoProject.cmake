@@ -52,17 +52,31 @@ endfunction()
 # One Qt Test executable per unit or feature. Tests labelled "x11", "e2e" or "keyring" need the
 # private desktop of scripts/with-desktop (its display, or its keyring); all others run on the
 # offscreen platform. Every test may reach loopback addresses only (LUMO_HTTP_LOOPBACK_ONLY).
+#
+# In the Windows build the tests run under Wine (cmake/LumoWindows.cmake): those that need a Linux
+# desktop service ("x11", "e2e", "keyring") are left out unless they are also labelled "windows",
+# which marks a test written for the Windows desktop; a left-out test is still declared (not
+# built), so that the lines after it need no platform check.
 function(lumo_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt6::Test lumo_test_support ${T_LIBS} lumo_warnings)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  set(desktop_test FALSE)
+  if("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS OR "keyring" IN_LIST T_LABELS)
+    set(desktop_test TRUE)
+  endif()
+  if(WIN32 AND desktop_test AND NOT "windows" IN_LIST T_LABELS)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test lumo_test_support ${T_LIBS} lumo_warnings)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test lumo_test_support ${T_LIBS} lumo_warnings)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LUMO_BINARY_DIR=${PROJECT_BINARY_DIR}"
     "LUMO_HTTP_LOOPBACK_ONLY=1")
-  if(NOT ("x11" IN_LIST T_LABELS OR "e2e" IN_LIST T_LABELS OR "keyring" IN_LIST T_LABELS))
+  if(NOT desktop_test AND NOT "windows" IN_LIST T_LABELS)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)

@@ -1,4 +1,5 @@
 #include "app/account/account_controller.h"
+#include "app/account/account_endpoint.h"
 #include "app/account/secure_account_vault.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
@@ -6,6 +7,7 @@
 #include "tests/support/memory_secure_store.h"
 #include "tests/support/task_result.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/test_paths.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -397,7 +399,7 @@ private Q_SLOTS:
         QCOMPARE(requests[1].method, QByteArray("PUT"));
         QCOMPARE_JSON(lumo::parseJson(requests[1].body),
                       lumo::parseJson(R"({"version":3,"data":{"retention_days":30}})"));
-        QCOMPARE(requests[2].target, QByteArray("/api/v1/releases/latest?platform=linux"));
+        QCOMPARE(requests[2].target, "/api/v1/releases/latest?platform=" + lumo::accountPlatform().toUtf8());
         QCOMPARE(requests[2].headerCount("authorization"), 0);
     }
 
@@ -533,6 +535,10 @@ private Q_SLOTS:
     }
 
     void untrustedCertificate() {
+        if (lumo::test::underWine()) {
+            QSKIP("Wine's Schannel accepts or drops a certificate of an unknown authority "
+                  "instead of failing the handshake as Windows does");
+        }
         const auto certificates = lumo::test::TestCertificates::make();
         FakeHttpService service(certificates);
         auto store = std::make_shared<MemorySecureStore>();

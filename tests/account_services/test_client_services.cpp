@@ -1,4 +1,5 @@
 #include "app/account/account_controller.h"
+#include "app/account/account_endpoint.h"
 #include "app/account/secure_account_vault.h"
 #include "app/core/clock.h"
 #include "app/core/json.h"
@@ -143,7 +144,7 @@ private Q_SLOTS:
         }
         QCOMPARE(keys, (QStringList{u"device_id"_s, u"boot_id"_s, u"os"_s, u"arch"_s,
                                     u"os_version"_s, u"app_version"_s}));
-        QCOMPARE(report["os"].get<std::string>(), std::string("linux"));
+        QCOMPARE(report["os"].get<std::string>(), lumo::accountPlatform().toStdString());
         QCOMPARE(report["app_version"].get<std::string>(), std::string("0.9.9+25"));
         QCOMPARE(lumo::fromStd(report["boot_id"].get<std::string>()),
                  s.setting(ClientServices::kBootIdKey));

@@ -457,8 +457,8 @@ private Q_SLOTS:
     // that clip (here a program that leaves the request where it lies).
     void cardTranslationStartsTheWindow() {
         QTemporaryDir tmp;
-        const QByteArray systemTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toUtf8());
+        const QString systemTemp = QDir::tempPath();
+        lumo::test::setTemporaryFolder(tmp.path());
         PageFixture f;
         insertClips(*f.store, 1, u"text"_s, u"翻译我 "_s);
         QVERIFY(f.open());
@@ -481,7 +481,7 @@ private Q_SLOTS:
         QTRY_VERIFY(lumo::waitFor(f.store->setting(u"usage.counters.v1"_s))
                         .value_or(QString())
                         .contains(u"\"translation\":1"_s));
-        qputenv("TMPDIR", systemTemp);
+        lumo::test::setTemporaryFolder(systemTemp);
     }
 
     // Every action of the page ends in something on screen when the store or the host fails.

@@ -2,6 +2,7 @@
 #include "app/net/http_error.h"
 #include "tests/support/fake_http_service.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/test_paths.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -150,6 +151,10 @@ private Q_SLOTS:
     }
 
     void tls() {
+        if (lumo::test::underWine()) {
+            QSKIP("Wine's Schannel accepts or drops a certificate of an unknown authority "
+                  "instead of failing the handshake as Windows does");
+        }
         const auto certificates = lumo::test::TestCertificates::make();
         FakeHttpService service(certificates);
         HttpClient untrusted;

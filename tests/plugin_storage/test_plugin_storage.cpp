@@ -131,8 +131,10 @@ private Q_SLOTS:
                                 << u"plugins/screenshot/x"_s;
         QTest::newRow("inside, not normalised")
             << u"../old/./plugins/y"_s << int(ErrorKind::Format) << inside << u"plugins/y"_s;
+#if !defined(Q_OS_WIN) // QFile::link makes a shortcut file on Windows, not a link
         QTest::newRow("through a link into the source")
             << u"../link-to-plugins/z"_s << int(ErrorKind::Format) << inside << u"plugins/z"_s;
+#endif
         QTest::newRow("target exists") << u"../taken"_s << int(ErrorKind::FileSystem)
                                        << u"目标目录已有插件数据，请选择其他目录"_s << QString();
     }
@@ -169,6 +171,9 @@ private Q_SLOTS:
     }
 
     void linkInTreeAbortsAndRemovesTarget() {
+#if defined(Q_OS_WIN)
+        QSKIP("QFile::link makes a shortcut file on Windows, not a link");
+#endif
         QFETCH(bool, directoryLink);
         QTemporaryDir dir;
         const PluginStorage storage(dir.filePath(u"old"_s));
@@ -190,6 +195,9 @@ private Q_SLOTS:
     }
 
     void linkedPluginsDirectoryIsRefused() {
+#if defined(Q_OS_WIN)
+        QSKIP("QFile::link makes a shortcut file on Windows, not a link");
+#endif
         QTemporaryDir dir;
         writeFile(dir.filePath(u"elsewhere/screenshot/file"_s), "x");
         QVERIFY(QDir().mkpath(dir.filePath(u"old"_s)));

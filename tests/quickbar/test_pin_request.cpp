@@ -1,6 +1,7 @@
 #include "app/core/errors.h"
 #include "app/quickbar/pin_request.h"
 #include "tests/support/test_images.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,7 @@ private Q_SLOTS:
         m_tmp = std::make_unique<QTemporaryDir>(m_systemTemp + u"/lumo-pin-test-XXXXXX"_s);
         QVERIFY(m_tmp->isValid());
         // Requests go to the system temporary directory; keep them inside this test's.
-        qputenv("TMPDIR", m_tmp->path().toUtf8());
+        lumo::test::setTemporaryFolder(m_tmp->path());
     }
 
     void limitsTheInitialSize_data() {
@@ -72,15 +73,17 @@ private Q_SLOTS:
         QCOMPARE(info.fileName(), u"request.json"_s);
         QVERIFY(
             info.absolutePath().startsWith(QDir(m_tmp->path()).absolutePath() + u"/lumoc-pin-"_s));
+        const QString imagePath = info.absoluteDir().filePath(u"image.png"_s);
+#if !defined(Q_OS_WIN) // Windows files carry no mode bits
         QCOMPARE(QFileInfo(info.absolutePath()).permissions() & 0x7777,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-        const QString imagePath = info.absoluteDir().filePath(u"image.png"_s);
         for (const QString& path : {request, imagePath}) {
             QCOMPARE(QFileInfo(path).permissions() & 0x7777,
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                          QFileDevice::WriteUser);
         }
+#endif
         QFile imageFile(imagePath);
         QVERIFY(imageFile.open(QIODevice::ReadOnly));
         QCOMPARE(imageFile.readAll(), image);

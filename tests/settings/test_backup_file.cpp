@@ -87,9 +87,11 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+#if !defined(Q_OS_WIN) // Windows files carry no mode bits
         QCOMPARE(file.permissions() &
                      (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+#endif
         QVERIFY(!QFile::exists(path + u".pending"_s));
     }
 };

@@ -249,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(f.store->path()).absoluteFilePath(),
                  QFileInfo(target).absoluteFilePath());
         f.settle();
-        QCOMPARE(f.text(u"dataDirectory"_s), QFileInfo(target).absolutePath());
+        QCOMPARE(f.text(u"dataDirectory"_s), QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
 
         const auto config = lumo::waitFor(lumo::StorageLocation(f.dir.path()).read());
         QVERIFY(config);
@@ -334,7 +334,9 @@ private Q_SLOTS:
         }
         QFile file(backup);
         QVERIFY(file.exists());
+#if !defined(Q_OS_WIN) // Windows files carry no mode bits
         QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+#endif
 
         SettingsFixture fresh;
         QVERIFY(fresh.open());

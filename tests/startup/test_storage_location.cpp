@@ -176,6 +176,9 @@ private Q_SLOTS:
     // The history is private whatever the umask: the directory 0700, the configuration 0600,
     // also when an older configuration was readable by others.
     void directoryAndConfigurationArePrivate() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows files carry no mode bits: the user's profile folder keeps them private");
+#endif
         const mode_t previous = ::umask(0);
         writeFile(home(u"lumoC/storage-location.json.pending"_s), "stale");
         QFile::setPermissions(home(u"lumoC/storage-location.json.pending"_s),

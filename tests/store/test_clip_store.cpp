@@ -125,6 +125,9 @@ void TestClipStore::upgradesOlderFiles_data() {
 }
 
 void TestClipStore::upgradesOlderFiles() {
+#if defined(Q_OS_WIN)
+    QSKIP("The older files are made by a shell script with the sqlite3 program");
+#endif
     QFETCH(QString, fixture);
     QFETCH(qint64, lastUsedOfFirst);
     QProcess script;
@@ -233,6 +236,9 @@ void TestClipStore::handleOutlivesTheStore() {
 }
 
 void TestClipStore::filesArePrivate() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows files carry no mode bits: the user's profile folder keeps them private");
+#endif
     const mode_t previous = ::umask(0);
     const QString path = m_files->filePath(u"tessaly.sqlite"_s);
     auto store = openStore();

@@ -329,6 +329,9 @@ void TestStorageUsage::relocationRollBackKeepsWhatItDidNotCreate() {
 }
 
 void TestStorageUsage::relocatedFilesArePrivate() {
+#if defined(Q_OS_WIN)
+    QSKIP("Windows files carry no mode bits: the user's profile folder keeps them private");
+#endif
     const mode_t previous = ::umask(0);
     auto store = openStore();
     fill(*store);

@@ -11,4 +11,12 @@ QString clipboardOwnerExecutable();
 // A file below the source tree.
 QString sourcePath(const QString& relative);
 
+// Makes QDir::tempPath() answer this folder, in this process and the children it starts (TMPDIR;
+// on Windows TMP and TEMP).
+void setTemporaryFolder(const QString& path);
+
+// True when the tests run as Windows programs under Wine, which lacks some of what Windows does
+// (each test that asks says what).
+bool underWine();
+
 } // namespace lumo::test

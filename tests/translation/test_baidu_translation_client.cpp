@@ -2,6 +2,7 @@
 #include "app/translation/baidu_translation_client.h"
 #include "tests/support/fake_http_service.h"
 #include "tests/support/task_result.h"
+#include "tests/support/test_paths.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -267,10 +268,14 @@ private Q_SLOTS:
         BaiduTranslationClient refused(closed);
         QCOMPARE(translate(refused, textClip(u"x"_s)).message, u"无法连接百度翻译，请检查网络"_s);
 
-        const auto certificates = lumo::test::TestCertificates::make();
-        FakeHttpService tls(certificates);
-        BaiduTranslationClient untrusted(tls.url());
-        QCOMPARE(translate(untrusted, textClip(u"x"_s)).message, u"百度翻译证书校验失败"_s);
+        // Wine's Schannel accepts or drops a certificate of an unknown authority instead of
+        // failing the handshake as Windows does.
+        if (!lumo::test::underWine()) {
+            const auto certificates = lumo::test::TestCertificates::make();
+            FakeHttpService tls(certificates);
+            BaiduTranslationClient untrusted(tls.url());
+            QCOMPARE(translate(untrusted, textClip(u"x"_s)).message, u"百度翻译证书校验失败"_s);
+        }
     }
 
     void closeCancels() {

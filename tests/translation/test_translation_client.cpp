@@ -6,6 +6,7 @@
 #include "tests/support/fake_http_service.h"
 #include "tests/support/task_result.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/test_paths.h"
 
 #include <QTest>
 
@@ -350,9 +351,12 @@ private Q_SLOTS:
         TranslationClient client;
         const auto result = translate(client, configFor(service.url()), textClip(u"x"_s));
         QCOMPARE(result.message, u"接口返回内容过大"_s);
-        // The client stopped reading near the cap: the service could not push much more.
-        QVERIFY2(service.streamedBytes() < 4'194'304 + 4 * 1024 * 1024,
-                 QByteArray::number(service.streamedBytes()).constData());
+        // The client stopped reading near the cap: the service could not push much more. (Wine's
+        // loopback sockets keep taking a closed peer's data, so the service cannot tell there.)
+        if (!lumo::test::underWine()) {
+            QVERIFY2(service.streamedBytes() < 4'194'304 + 4 * 1024 * 1024,
+                     QByteArray::number(service.streamedBytes()).constData());
+        }
     }
 
     void failures_data() {
@@ -417,6 +421,10 @@ private Q_SLOTS:
     }
 
     void tls() {
+        if (lumo::test::underWine()) {
+            QSKIP("Wine's Schannel neither trusts an added authority nor refuses an unknown one "
+                  "as Windows does");
+        }
         const auto certificates = lumo::test::TestCertificates::make();
         FakeHttpService service(certificates);
         {

@@ -1,5 +1,6 @@
 #include "app/core/errors.h"
 #include "app/translation/translation_request.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,10 @@ private Q_SLOTS:
     void initTestCase() { m_systemTemp = QDir::tempPath(); }
     void init() {
         m_tmp = std::make_unique<QTemporaryDir>(m_systemTemp + u"/lumo-request-test-XXXXXX"_s);
-        qputenv("TMPDIR", m_tmp->path().toUtf8());
+        lumo::test::setTemporaryFolder(m_tmp->path());
     }
     void cleanup() {
-        qputenv("TMPDIR", m_systemTemp.toUtf8());
+        lumo::test::setTemporaryFolder(m_systemTemp);
         m_tmp.reset();
     }
 
@@ -55,8 +56,10 @@ private Q_SLOTS:
         QCOMPARE(info.fileName(), u"request.json"_s);
         QVERIFY(info.absolutePath().startsWith(m_tmp->path() + u"/lumo-translation-"_s));
         // Readable by the user only: no group or other bits, on the file and its directory.
+#if !defined(Q_OS_WIN) // Windows files carry no mode bits
         QCOMPARE(int(info.permissions() & 0x7077), 0x6000);
         QCOMPARE(int(QFileInfo(info.absolutePath()).permissions() & 0x7077), 0x7000);
+#endif
 
         QCOMPARE(lumo::readTranslationRequest(path), request);
         QVERIFY(!QFileInfo::exists(path));

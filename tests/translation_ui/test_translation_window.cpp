@@ -59,10 +59,10 @@ private Q_SLOTS:
     void init() {
         m_tmp =
             std::make_unique<QTemporaryDir>(m_systemTemp + u"/lumo-translation-window-XXXXXX"_s);
-        qputenv("TMPDIR", m_tmp->path().toUtf8());
+        lumo::test::setTemporaryFolder(m_tmp->path());
     }
     void cleanup() {
-        qputenv("TMPDIR", m_systemTemp.toUtf8());
+        lumo::test::setTemporaryFolder(m_systemTemp);
         m_tmp.reset();
     }
 
