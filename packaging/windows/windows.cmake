@@ -58,6 +58,7 @@ install(FILES ${image_plugins} DESTINATION imageformats)
 # SDK and the compiler's runtime; the system's own DLLs stay unresolved and are left out.
 set(dll_dirs "${LUMO_WINDOWS_SDK_DIR}/bin" ${LUMO_MINGW_RUNTIME_DIRS})
 install(CODE "
+  cmake_policy(PUSH)
   cmake_policy(SET CMP0057 NEW)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
   set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -98,4 +99,5 @@ install(CODE "
       endif()
     endif()
   endforeach()
+  cmake_policy(POP)
 ")
