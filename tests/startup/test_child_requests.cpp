@@ -153,9 +153,13 @@ private Q_SLOTS:
         child.start(lumo::test::lumoExecutable(), {mode, givenPath});
         QVERIFY(child.waitForStarted());
         // The failure screen comes up: the child neither hangs on the file nor opens its window.
+        // (Generous: a child takes long to start on a busy machine.)
         qulonglong window = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((window = lumo::test::visibleWindowOf(child.processId())) != 0,
-                                 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            child.state() == QProcess::Running &&
+                (window = lumo::test::visibleWindowOf(child.processId())) != 0,
+            qPrintable(u"child %1, exit code %2"_s.arg(int(child.state())).arg(child.exitCode())),
+            30000);
         const QString title = lumo::test::xdotool({u"getwindowname"_s, QString::number(window)});
         child.kill();
         child.waitForFinished(5000);
