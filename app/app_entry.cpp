@@ -8,6 +8,7 @@
 #include "app/quickbar/ui/pin_window.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
 #include "app/startup/arguments.h"
+#include "app/startup/qt_translation.h"
 #include "app/startup/storage_location.h"
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/ui/tessaly.h"
@@ -16,6 +17,7 @@
 #include "channel/desktop_channel.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -106,6 +108,8 @@ Task<> run(HostContext context) {
 } // namespace
 
 void startApplication(const HostContext& context) {
+    // In every mode: the child windows have text fields and file dialogs too.
+    installQtTranslation(QCoreApplication::applicationDirPath());
     if (!context.dataDirectory.isEmpty()) {
         ExtensionsPage::setPackageDirectory(context.dataDirectory + u"/extensions"_s);
     }

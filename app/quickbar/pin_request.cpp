@@ -1,7 +1,9 @@
 #include "app/quickbar/pin_request.h"
 
+#include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
+#include "app/store/clip.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,13 @@ const QString kRequestName = u"request.json"_s;
 const QString kInvalidRequest = u"钉住请求无效"_s;
 const QString kUnreadable = u"无法读取钉住请求"_s;
 const QString kWriteFailed = u"无法写入钉住请求"_s;
+const QString kDirectoryPrefix = u"lumoc-pin-"_s;
+const QString kNotARequest = u"这不是 Lumo 的钉住请求，已拒绝读取"_s;
+const QString kNotAnImage = u"钉住的图片不是 Lumo 写下的图片文件，已拒绝读取"_s;
+
+// The request holds a path and four numbers; the image is a stored clip's bytes.
+const ChildRequestFile kRequestFile{kDirectoryPrefix, kRequestName, 64 * 1024};
+const ChildRequestFile kImageFile{kDirectoryPrefix, kImageName, kMaxClipBytes};
 
 void writePrivateFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -33,18 +42,6 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
     if (file.error() != QFileDevice::NoError) {
         throw FileSystemError(kWriteFailed, path);
     }
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(kUnreadable, path);
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(kUnreadable, path);
-    }
-    return bytes;
 }
 
 double number(const Json& object, const char* key) {
@@ -103,7 +100,7 @@ PinRequest parsePinRequest(const QByteArray& json) {
 }
 
 QString writePinRequest(const QByteArray& imageBytes, QPointF position, QSize size) {
-    QTemporaryDir directory(QDir::tempPath() + u"/lumoc-pin-XXXXXX"_s);
+    QTemporaryDir directory(QDir::tempPath() + u"/"_s + kDirectoryPrefix + u"XXXXXX"_s);
     if (!directory.isValid()) {
         throw FileSystemError(kWriteFailed, QDir::tempPath());
     }
@@ -118,23 +115,24 @@ QString writePinRequest(const QByteArray& imageBytes, QPointF position, QSize si
 }
 
 LoadedPin readPinRequest(const QString& requestPath) {
-    const QByteArray json = readFile(requestPath);
-    LoadedPin pin;
-    pin.request = parsePinRequest(json);
-    QFile::remove(requestPath);
-
+    // Anything but a request of our own making is left alone, unopened; so is its image until
+    // both have passed.
     const QFileInfo requestInfo(requestPath);
     const QString expectedImage = requestInfo.absoluteDir().filePath(kImageName);
+    const QByteArray json =
+        readChildRequestFile(requestPath, kRequestFile, kNotARequest, kUnreadable);
+    LoadedPin pin;
+    pin.request = parsePinRequest(json);
     if (QFileInfo(pin.request.image).absoluteFilePath() !=
         QFileInfo(expectedImage).absoluteFilePath()) {
         throw FormatError(kInvalidRequest);
     }
-    pin.image = readFile(expectedImage);
+    checkChildRequestFile(expectedImage, kImageFile, kNotAnImage);
+    QFile::remove(requestPath);
+    pin.image = readChildRequestFile(expectedImage, kImageFile, kNotAnImage, kUnreadable);
     QFile::remove(expectedImage);
     // Only an emptied "lumoc-pin-" directory goes; rmdir leaves anything else alone.
-    if (requestInfo.absoluteDir().dirName().startsWith(u"lumoc-pin-"_s)) {
-        QDir().rmdir(requestInfo.absolutePath());
-    }
+    QDir().rmdir(requestInfo.absolutePath());
     return pin;
 }
 

@@ -41,8 +41,11 @@ struct LoadedPin {
 };
 
 // Reads and deletes the request file, then reads and deletes the image it names, then removes
-// the emptied directory. The image must be the "image.png" beside the request: a request never
-// makes the child read or delete any other file. Throws FileSystemError or FormatError.
+// the emptied directory. Only a request of Lumo's own making is read: "request.json" and
+// "image.png", regular files of bounded size (the image at most a clip's size), directly in a
+// "lumoc-pin-" directory of the system's temporary directory; the image must be the one beside
+// the request. Anything else is refused unopened and left in place: a request never makes the
+// child read, wait on or delete any other file. Throws FileSystemError or FormatError.
 LoadedPin readPinRequest(const QString& requestPath);
 
 // The request's JSON text, members in order. Exposed for the reader's fuzz target.

@@ -1,5 +1,6 @@
 #include "app/translation/translation_request.h"
 
+#include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
 #include "app/store/clip_store.h"
@@ -22,6 +23,11 @@ const QString kInvalidRequest = u"翻译请求无效"_s;
 const QString kUnreadable = u"无法读取翻译请求"_s;
 const QString kWriteFailed = u"无法写入翻译请求"_s;
 const QString kStartFailed = u"无法启动翻译窗口"_s;
+const QString kNotARequest = u"这不是 Lumo 的翻译请求，已拒绝读取"_s;
+const QString kNotADatabase = u"翻译请求中的数据库不可用"_s;
+
+// A request is a few hundred bytes, and the text of a screenshot at most a clip's size.
+const ChildRequestFile kRequestFile{kDirectoryPrefix, kRequestName, 2 * kMaxClipBytes + 4096};
 
 QString requiredString(const Json& object, const char* key) {
     const auto value = jsonString(object, key);
@@ -96,19 +102,17 @@ QString writeTranslationRequest(const TranslationRequest& request) {
 }
 
 TranslationRequest readTranslationRequest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(kUnreadable, path);
-    }
-    // A request is a few hundred bytes, and the text of a screenshot at most a clip's size.
-    const QByteArray bytes = file.read(2 * kMaxClipBytes + 4096);
-    const bool readWell = file.error() == QFileDevice::NoError && file.atEnd();
-    file.close();
+    // Anything but a request of our own making is left alone, unopened.
+    const QByteArray bytes = readChildRequestFile(path, kRequestFile, kNotARequest, kUnreadable);
     removeRequest(path);
-    if (!readWell) {
-        throw FileSystemError(kUnreadable, path);
-    }
     return parseTranslationRequest(bytes);
+}
+
+void checkTranslationDatabase(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        throw FormatError(u"翻译内容已过期或被删除"_s);
+    }
+    checkChildDatabase(path, kNotADatabase);
 }
 
 void openTranslationForContent(const QString& id, const QString& source, const ClipStore& store,

@@ -32,8 +32,15 @@ TranslationRequest parseTranslationRequest(const QByteArray& json);
 // Throws FileSystemError; nothing is left behind then.
 QString writeTranslationRequest(const TranslationRequest& request);
 // Reads and deletes the request file, then removes its emptied "lumo-translation-" directory.
-// Throws FileSystemError or FormatError (the file is deleted also when it is not valid).
+// Only "request.json", a regular file of bounded size directly in a "lumo-translation-" directory
+// of the system's temporary directory, is read; any other path is refused with FileSystemError
+// and left alone. A request file of that kind is consumed also when its content is not valid
+// (FormatError).
 TranslationRequest readTranslationRequest(const QString& path);
+// The request's database must be an existing SQLite file: a missing one means the content is
+// gone (FormatError "翻译内容已过期或被删除"); an empty file or any other file is refused
+// (FileSystemError) before the store could make a new database of it.
+void checkTranslationDatabase(const QString& path);
 
 // Writes the request for the clip id of store and starts the program detached as a translation
 // window ("--translation-window", the request's path); returns once it is started. executable

@@ -1,5 +1,6 @@
 #include "app/core/errors.h"
 #include "app/quickbar/pin_request.h"
+#include "app/store/clip.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_paths.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +153,58 @@ private Q_SLOTS:
     void missingRequestIsAnError() {
         QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::readPinRequest(m_tmp->filePath(
                                                             u"lumoc-pin-x/request.json"_s)));
+    }
+
+    // An image beside the request that is not a stored clip's bytes in a regular file is refused
+    // unread, and both files stay.
+    void refusesAnImageThatIsNoFileOrTooLarge_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << u"fifo"_s;
+        QTest::newRow("larger than a clip") << u"huge"_s;
+        QTest::newRow("directory") << u"directory"_s;
+    }
+    void refusesAnImageThatIsNoFileOrTooLarge() {
+        QFETCH(QString, kind);
+        const QString image = m_tmp->filePath(u"lumoc-pin-d/image.png"_s);
+        QDir().mkpath(QFileInfo(image).absolutePath());
+        if (kind == u"fifo"_s) {
+            QCOMPARE(QProcess::execute(u"mkfifo"_s, {image}), 0);
+        } else if (kind == u"huge"_s) {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(lumo::kMaxClipBytes + 1));
+        } else {
+            QVERIFY(QDir().mkpath(image));
+        }
+        const QString request = writeFile(u"lumoc-pin-d/request.json"_s,
+                                          "{\"image\":\"" + image.toUtf8() +
+                                              "\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}");
+        QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::readPinRequest(request));
+        QVERIFY(QFileInfo::exists(request));
+        QVERIFY(QFileInfo::exists(image));
+        if (kind == u"huge"_s) {
+            QCOMPARE(QFileInfo(image).size(), lumo::kMaxClipBytes + 1);
+        }
+    }
+
+    // A request elsewhere than in a "lumoc-pin-" directory of the temporary directory is refused
+    // and stays.
+    void refusesARequestOfAnotherPlace_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("foreign directory") << u"keep/request.json"_s;
+        QTest::newRow("wrong file name") << u"lumoc-pin-e/other.json"_s;
+        QTest::newRow("directory outside the temporary directory")
+            << u"keep/lumoc-pin-f/request.json"_s;
+    }
+    void refusesARequestOfAnotherPlace() {
+        QFETCH(QString, relative);
+        const QString image = writeFile(QFileInfo(relative).path() + u"/image.png"_s, png(4, 4));
+        const QString request =
+            writeFile(relative, "{\"image\":\"" + image.toUtf8() +
+                                    "\",\"x\":1,\"y\":2,\"width\":3,\"height\":4}");
+        QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::readPinRequest(request));
+        QVERIFY(QFileInfo::exists(request));
+        QVERIFY(QFileInfo::exists(image));
     }
 
     // A request never makes the child read or delete any file but the image beside it.

@@ -1,4 +1,5 @@
 #include "app/core/errors.h"
+#include "app/store/clip.h"
 #include "app/translation/translation_request.h"
 #include "tests/support/test_paths.h"
 
@@ -96,19 +97,82 @@ private Q_SLOTS:
                                  lumo::readTranslationRequest(m_tmp->filePath(u"none.json"_s)));
     }
 
-    void onlyAnEmptiedRequestDirectoryGoes() {
-        // A request elsewhere leaves its directory and everything beside it alone.
-        const QString other = m_tmp->filePath(u"keep/request.json"_s);
-        QDir().mkpath(m_tmp->filePath(u"keep"_s));
-        QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"database\":\"/d\",\"id\":\"a\",\"source\":\"s\",\"text\":null}");
-        file.close();
-        QFile neighbour(m_tmp->filePath(u"keep/neighbour.txt"_s));
-        QVERIFY(neighbour.open(QIODevice::WriteOnly));
-        neighbour.close();
-        QCOMPARE(lumo::readTranslationRequest(other).id, u"a"_s);
-        QVERIFY(QFileInfo::exists(m_tmp->filePath(u"keep/neighbour.txt"_s)));
+    // Only "request.json" in a "lumo-translation-" directory of the temporary directory is a
+    // request; any other path is refused unopened and everything stays.
+    void refusesWhatIsNotARequestAndLeavesItAlone_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain file") << u"keep/notes.txt"_s << u"file"_s;
+        QTest::newRow("wrong file name") << u"lumo-translation-a/other.json"_s << u"file"_s;
+        QTest::newRow("right name in a foreign directory") << u"keep/request.json"_s << u"file"_s;
+        QTest::newRow("request directory outside the temporary directory")
+            << u"keep/lumo-translation-b/request.json"_s << u"file"_s;
+        QTest::newRow("link to a file elsewhere")
+            << u"lumo-translation-c/request.json"_s << u"link"_s;
+        QTest::newRow("directory named like the file")
+            << u"lumo-translation-d/request.json"_s << u"directory"_s;
+        QTest::newRow("larger than any request")
+            << u"lumo-translation-e/request.json"_s << u"huge"_s;
+    }
+    void refusesWhatIsNotARequestAndLeavesItAlone() {
+        QFETCH(QString, relative);
+        QFETCH(QString, kind);
+        const QByteArray json = "{\"database\":\"/d\",\"id\":\"a\",\"source\":\"s\",\"text\":null}";
+        const QString path = m_tmp->filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const QString target = m_tmp->filePath(u"keep/target.json"_s);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (kind == u"directory"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(kind == u"link"_s ? target : path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json);
+            if (kind == u"huge"_s) {
+                QVERIFY(file.resize(2 * lumo::kMaxClipBytes + 4097));
+            }
+            file.close();
+            if (kind == u"link"_s) {
+                QVERIFY(QFile::link(target, path));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::readTranslationRequest(path));
+        QVERIFY(QFileInfo(path).exists() || QFileInfo(path).isSymLink());
+        if (kind == u"link"_s) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), json);
+        }
+    }
+
+    // The database of a request must already be one: nothing else is handed to the store.
+    void databaseMustBeAnExistingSqliteFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty file") << QByteArray("") << u"file"_s;
+        QTest::newRow("text file") << QByteArray(4096, 'x') << u"file"_s;
+        QTest::newRow("missing") << QByteArray() << u"gone"_s;
+        QTest::newRow("database header")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0') << QString();
+    }
+    void databaseMustBeAnExistingSqliteFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, error);
+        const QString path = m_tmp->filePath(u"tessaly.sqlite"_s);
+        if (error != u"gone"_s) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (error == u"file"_s) {
+            QVERIFY_THROWS_EXCEPTION(lumo::FileSystemError, lumo::checkTranslationDatabase(path));
+        } else if (error == u"gone"_s) {
+            QVERIFY_THROWS_EXCEPTION(lumo::FormatError, lumo::checkTranslationDatabase(path));
+        } else {
+            lumo::checkTranslationDatabase(path);
+        }
+        QCOMPARE(QFileInfo(path).exists(), error != u"gone"_s);
+        QCOMPARE(QFileInfo(path).size(), qint64(content.size()));
     }
 };
 

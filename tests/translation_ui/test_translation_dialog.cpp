@@ -313,6 +313,98 @@ private Q_SLOTS:
         QVERIFY(fixture.baidu.requests().value(0).body.contains("hello"));
     }
 
+    // A language the new provider does not offer is not kept out of sight: the request carries
+    // what the list shows.
+    void hiddenSourceLanguageIsNotSent() {
+        DialogFixture fixture;
+        fixture.chat.setResponder(
+            [](const auto&) { return ScriptedAnswer::json(200, chatAnswer(u"x"_s)); });
+        QStringList sources;
+        fixture.account = [&](Clip, QString source, QString,
+                              QString) -> lumo::Task<lumo::TranslationResult> {
+            sources << source;
+            co_return lumo::TranslationResult{u"译文"_s, std::nullopt, false};
+        };
+        TranslationDialog& dialog = fixture.open(textClip(u"xin chào"_s));
+        QTRY_VERIFY(idle(dialog));
+        auto* list = dialog.findChild<QComboBox*>(u"sourceLanguage"_s);
+        const int vietnamese = list->findData(u"vi"_s);
+        QVERIFY(vietnamese >= 0);
+        list->setCurrentIndex(vietnamese);
+        Q_EMIT list->activated(vietnamese);
+        QCOMPARE(dialog.source(), u"vi"_s);
+        QTRY_VERIFY(idle(dialog));
+
+        dialog.chooseProvider(u"official"_s);
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(list->findData(u"vi"_s), -1);
+        QCOMPARE(list->currentText(), u"自动识别"_s);
+        QCOMPARE(dialog.source(), list->currentData().toString());
+        QCOMPARE(sources, QStringList{u"auto"_s});
+    }
+
+    // Recognition of an image may answer after a newer translation started: the older one is
+    // dropped there and never reaches the newer one's client.
+    void staleBaiduTranslationIsDropped() {
+        DialogFixture fixture(u"baidu"_s);
+        fixture.setBaiduConfigured();
+        fixture.baidu.setResponder([](const lumo::test::RecordedRequest& request) {
+            return ScriptedAnswer::json(
+                200, "{\"trans_result\":[{\"src\":\"a\",\"dst\":\"" +
+                         QByteArray(request.body.contains("second") ? "第二" : "第一") + "\"}]}");
+        });
+        fixture.channel.holdReplies(u"ocrImage"_s);
+        Clip image;
+        image.id = u"img"_s;
+        image.kind = u"image"_s;
+        image.text = u"图片"_s;
+        image.image = lumo::test::solidPng(40, 30, Qt::red);
+        TranslationDialog& dialog = fixture.open(image);
+        // The recognition when the dialog starts finds nothing; the translation asks again.
+        QTRY_COMPARE(fixture.channel.heldCount(), 1);
+        fixture.channel.setReply(u"ocrImage"_s, lumo::ChannelReply::success(QString()));
+        fixture.channel.releaseHeld();
+        QTRY_COMPARE(fixture.channel.heldCount(), 1);
+        QVERIFY(dialog.busy());
+        // A newer translation starts while the first one waits for its text.
+        dialog.translate();
+        QCOMPARE(fixture.channel.heldCount(), 2);
+        fixture.channel.setReply(u"ocrImage"_s, lumo::ChannelReply::success(u"second"_s));
+        fixture.channel.releaseHeld();
+        QTRY_VERIFY(idle(dialog));
+        QTest::qWait(200);
+        QCOMPARE(fixture.baidu.requests().size(), 1);
+        QCOMPARE(dialog.message(), QString());
+        QCOMPARE(dialog.result()->translation, u"第二"_s);
+    }
+
+    // The preview is 96 logical pixels high at every pixel ratio, drawn with the screen's pixels.
+    void imagePreviewFollowsThePixelRatio() {
+        DialogFixture fixture;
+        fixture.chat.setResponder(
+            [](const auto&) { return ScriptedAnswer::json(200, chatAnswer(u"x"_s)); });
+        Clip image;
+        image.id = u"img"_s;
+        image.kind = u"image"_s;
+        image.text = u"图片"_s;
+        image.image = lumo::test::solidPng(400, 300, Qt::red);
+        TranslationDialog& dialog = fixture.open(image);
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const qreal ratio = dialog.devicePixelRatioF();
+        if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+            QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+        }
+        auto* preview = dialog.findChild<QLabel*>(u"imagePreview"_s);
+        QVERIFY(preview->isVisible());
+        const QPixmap pixmap = preview->pixmap();
+        QCOMPARE(pixmap.devicePixelRatio(), ratio);
+        QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(128, 96));
+        QCOMPARE(pixmap.height(), qRound(96 * ratio));
+        // Whole inside its label, nothing cut off.
+        QVERIFY(preview->height() >= 96);
+        QVERIFY(preview->width() >= 128);
+    }
+
     void escapeAsksToClose() {
         DialogFixture fixture;
         fixture.chat.enqueue(ScriptedAnswer::json(200, chatAnswer(u"x"_s)));

@@ -269,7 +269,8 @@ void LibraryPage::handleAccountChanged() {
 Task<> LibraryPage::syncAccount(QString id) {
     QPointer<LibraryPage> self(this);
     try {
-        auto pulling = m_services->pullPreferences();
+        // A preference changed here and not yet in the account is kept and saved there.
+        auto pulling = m_services->synchronizePreferences();
         co_await pulling;
         if (self && !m_disposed) {
             auto reporting = m_services->reportStartup();

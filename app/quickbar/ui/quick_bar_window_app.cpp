@@ -1,5 +1,6 @@
 #include "app/quickbar/ui/quick_bar_window_app.h"
 
+#include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/free_memory.h"
 #include "app/extensions/extension_controller.h"
@@ -325,6 +326,8 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
                         qRound(map.value(u"height"_s).toDouble()));
     window->hide();
 
+    // The path comes from the command line: only an existing database is opened, never made.
+    checkChildDatabase(databasePath, u"快捷栏的数据库不可用"_s);
     auto opening = ClipStore::open(databasePath);
     auto store = co_await opening;
     auto extensions = std::make_unique<ExtensionController>(*store);

@@ -215,15 +215,12 @@ void TranslationDialog::buildPanes(QBoxLayout* column) {
                              u"editedTag"_s, &m_editedTag, this);
     m_image = new QLabel(input);
     m_image->setObjectName(u"imagePreview"_s);
-    m_image->setFixedHeight(96);
+    m_image->setFixedHeight(kImagePreviewPixels);
     m_image->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (m_clip.kind == u"image"_s && m_clip.image && !m_clip.image->isEmpty()) {
-        QPixmap picture;
-        if (picture.loadFromData(*m_clip.image)) {
-            m_image->setPixmap(
-                picture.scaledToHeight(96 * devicePixelRatioF(), Qt::SmoothTransformation));
-        }
+        m_picture.loadFromData(*m_clip.image);
     }
+    updatePreview();
     input->layout()->addWidget(m_image);
     m_input = new QPlainTextEdit(input);
     m_input->setObjectName(u"input"_s);
@@ -341,6 +338,21 @@ void TranslationDialog::render() {
     Q_EMIT stateChanged();
 }
 
+void TranslationDialog::updatePreview() {
+    if (m_picture.isNull()) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (!m_image->pixmap().isNull() && qFuzzyCompare(m_image->pixmap().devicePixelRatio(), ratio)) {
+        return;
+    }
+    // Scaled to the screen's pixels and marked with their ratio: 96 logical pixels high, sharp.
+    QPixmap preview =
+        m_picture.scaledToHeight(qRound(kImagePreviewPixels * ratio), Qt::SmoothTransformation);
+    preview.setDevicePixelRatio(ratio);
+    m_image->setPixmap(preview);
+}
+
 void TranslationDialog::updateLayout() {
     m_panes->setDirection(width() >= kSideBySideWidth ? QBoxLayout::LeftToRight
                                                       : QBoxLayout::TopToBottom);
@@ -350,6 +362,20 @@ void TranslationDialog::updateLayout() {
 void TranslationDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLayout();
+}
+
+void TranslationDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown on its screen only now: the preview follows that screen's pixel ratio.
+    updatePreview();
+    updateLayout();
+}
+
+bool TranslationDialog::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        updatePreview();
+    }
+    return QWidget::event(event);
 }
 
 bool TranslationDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -589,7 +615,9 @@ Task<TranslationResult> TranslationDialog::translateWith(Clip input, int generat
                 }
             }
         }
-        if (!self || !m_baiduClient) {
+        // A newer translation started while the text was recognised: its client is not ours,
+        // and this request is obsolete.
+        if (!self || m_generation != generation || !m_baiduClient) {
             throw FormatError(u"翻译请求已取消"_s);
         }
         BaiduTranslationClient* client = m_baiduClient.get();
@@ -664,8 +692,15 @@ void TranslationDialog::switchProvider(const QString& provider, bool loadAfter) 
         const QString text = m_input->toPlainText();
         m_target =
             suggestedTranslationTarget(text.trimmed().isEmpty() ? m_clip : textClip(m_clip, text));
-    } else if (!offered(provider, m_target)) {
-        m_target = suggestedTranslationTarget(m_clip);
+    } else {
+        // The lists show only what the provider offers; a language it does not offer falls back
+        // to what the list then shows, so that the request carries what the user sees.
+        if (!offered(provider, m_source)) {
+            m_source = u"auto"_s;
+        }
+        if (!offered(provider, m_target)) {
+            m_target = suggestedTranslationTarget(m_clip);
+        }
     }
     render();
     auto saveAndLoad = [](QPointer<TranslationDialog> self, QString chosen,

@@ -6,6 +6,7 @@
 #include "app/translation/translation_result.h"
 #include "app/translation/translation_settings.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -53,7 +54,8 @@ class TranslationDialog : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSideBySideWidth = 600;
-    static constexpr int kImagePreviewHeight = 560;
+    static constexpr int kImagePreviewHeight = 560; // the window height that leaves room for it
+    static constexpr int kImagePreviewPixels = 96;  // the preview's height, logical pixels
 
     TranslationDialog(Clip clip, TranslationServices services, QWidget* parent = nullptr);
     ~TranslationDialog() override;
@@ -82,7 +84,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -93,6 +97,7 @@ private:
     void fillLanguageLists();
     void render();
     void updateLayout();
+    void updatePreview();
 
     Task<> prepare();
     Task<> load();
@@ -108,6 +113,7 @@ private:
     void switchProvider(const QString& provider, bool loadAfter);
 
     Clip m_clip;
+    QPixmap m_picture; // the image clip's picture, as decoded
     TranslationServices m_services;
     QString m_provider;
     QString m_source = QStringLiteral("auto");

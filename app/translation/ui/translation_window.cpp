@@ -14,7 +14,6 @@
 #include "app/translation/ui/translation_dialog.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -105,10 +104,8 @@ void placeWindow(QWidget* window, const QString& source) {
 Task<> openTranslationWindow(QWidget* window, DesktopChannel* channel, QString requestPath) {
     QPointer<QWidget> guard(window);
     const TranslationRequest request = readTranslationRequest(requestPath);
-    // A database that is not there is never created here.
-    if (!QFileInfo(request.database).isFile()) {
-        throw FormatError(kClipGone);
-    }
+    // A database that is not there, or is no database, is never created or changed here.
+    checkTranslationDatabase(request.database);
     // Before the event loop turns: the host shows the window then, and changing its flags later
     // would hide it again. Until the clip is there the window shows the bare backdrop.
     placeWindow(window, request.source);
