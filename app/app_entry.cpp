@@ -53,7 +53,8 @@ Task<> runMain(HostContext context, bool hidden) {
     if (config && !QFileInfo::exists(databasePath)) {
         throw FileSystemError(kCustomLocationMissing, databasePath);
     }
-    auto opening = ClipStore::open(databasePath);
+    auto opening = ClipStore::open(databasePath, config ? ClipStore::Opening::ExistingOnly
+                                                        : ClipStore::Opening::CreateIfMissing);
     auto store = co_await opening;
     if (!window) {
         co_return;

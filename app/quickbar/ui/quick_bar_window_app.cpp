@@ -325,7 +325,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
                         qRound(map.value(u"height"_s).toDouble()));
     window->hide();
 
-    auto opening = ClipStore::open(databasePath);
+    auto opening = ClipStore::open(databasePath, ClipStore::Opening::ExistingOnly);
     auto store = co_await opening;
     auto extensions = std::make_unique<ExtensionController>(*store);
     auto initializing = extensions->initialize();
