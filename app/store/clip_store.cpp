@@ -608,6 +608,7 @@ Task<> relocateStore(StoreHandle handle, QString targetDirectory,
         auto switching = section.run([relocation](StoreWorker& worker) {
             worker.setConnection(relocation->takeCopy());
             worker.setPath(relocation->targetPath());
+            relocation->finish();
             scheduleSearchIndex(worker, Upkeep::Check);
         });
         co_await switching;

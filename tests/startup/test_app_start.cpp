@@ -223,6 +223,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
     }
 
+    // What a move of the database that was cut off left in the chosen folder is gone after the
+    // next start; nothing else there is touched.
+    void leftoverOfACutOffMoveIsClearedAtStart() {
+        QDir().mkpath(configDir());
+        QDir().mkpath(path(u"chosen"_s));
+        const QString partial = path(u"chosen/tessaly.sqlite.relocating"_s);
+        for (const QString& file : {partial, partial + u"-journal"_s, path(u"chosen/mine.txt"_s)}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("history pieces");
+        }
+        const QString note = configDir() + u"/tessaly.sqlite.relocation"_s;
+        QFile f(note);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(partial.toUtf8());
+        f.close();
+        start();
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        QCOMPARE(QDir(path(u"chosen"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"mine.txt"_s});
+        QVERIFY(!QFile::exists(note));
+        QVERIFY(QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+    }
+
     void escapeHidesTheWindowOrClosesTheNote() {
         start();
         QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
