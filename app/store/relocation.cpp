@@ -4,6 +4,7 @@
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/file_probe.h"
+#include "app/core/json.h"
 #include "app/store/expiry.h"
 #include "app/store/schema.h"
 
@@ -82,6 +83,8 @@ void Relocation::prepareTarget() {
     if (!makePrivateDirectories(m_targetDirectory)) {
         throw FileSystemError(u"无法创建目标目录"_s, m_targetDirectory);
     }
+    // What an earlier move that was cut off left, in this folder or another, goes first.
+    clearLeftover(m_currentPath);
     // The name is Lumo's own: what lies there is the copy of a move that was cut off.
     if (!removeWithSideFiles(m_partialPath)) {
         throw FileSystemError(u"无法清除上次未完成的迁移文件"_s, m_partialPath);
@@ -89,14 +92,22 @@ void Relocation::prepareTarget() {
     if (probeFile(m_targetPath).kind != FileProbe::Kind::Missing) {
         throw FileSystemError(kTargetTaken, m_targetPath);
     }
+    if (m_currentPath == u":memory:"_s) {
+        return;
+    }
+    // Written before anything is copied, so that a start after a crash finds what the move made:
+    // the partial copy, and the plug-in files when there were none in the folder before.
+    Json note = Json::object();
+    note["partial"] = toStd(m_partialPath);
+    const QString plugins = m_targetDirectory + u"/plugins"_s;
+    if (probeFile(plugins).kind == FileProbe::Kind::Missing) {
+        note["plugins"] = toStd(plugins);
+    }
+    writeFileAtomically(noteOf(m_currentPath), dumpJson(note));
+    m_noteWritten = true;
 }
 
 void Relocation::copyDatabase(SQLite::Database& current) {
-    // Named before the first byte is written, so that a start after a crash finds the copy.
-    if (m_currentPath != u":memory:"_s) {
-        writeFileAtomically(noteOf(m_currentPath), m_partialPath.toUtf8());
-        m_noteWritten = true;
-    }
     // The copy goes into a file this move creates itself, exclusively and private; "VACUUM INTO"
     // accepts an empty file.
     schema::createPrivateFile(m_partialPath);
@@ -162,11 +173,24 @@ void Relocation::clearLeftover(const QString& databasePath) {
     if (probe.kind != FileProbe::Kind::Regular) {
         return;
     }
-    const QString partial = QString::fromUtf8(probe.head);
-    // Only a file of Lumo's own name is ever removed on a note's word.
-    const bool ours = probe.size <= kMaxNoteBytes && QDir::isAbsolutePath(partial) &&
-                      QFileInfo(partial).fileName() == QString::fromUtf16(kPartialName);
-    if (!ours || removeWithSideFiles(partial)) {
+    const std::optional<Json> parsed =
+        probe.size <= kMaxNoteBytes ? tryParseJson(probe.head) : std::nullopt;
+    const QString partial = parsed ? jsonString(*parsed, "partial").value_or(QString()) : QString();
+    const QString plugins = parsed ? jsonString(*parsed, "plugins").value_or(QString()) : QString();
+    // Only what carries Lumo's own names, side by side, is ever removed on a note's word.
+    const QFileInfo partialInfo(partial);
+    const QFileInfo pluginsInfo(plugins);
+    bool cleared = true;
+    if (QDir::isAbsolutePath(partial) &&
+        partialInfo.fileName() == QString::fromUtf16(kPartialName)) {
+        cleared = removeWithSideFiles(partial);
+        if (QDir::isAbsolutePath(plugins) && pluginsInfo.fileName() == u"plugins"_s &&
+            pluginsInfo.absolutePath() == partialInfo.absolutePath() && !pluginsInfo.isSymLink() &&
+            pluginsInfo.isDir()) {
+            cleared = QDir(plugins).removeRecursively() && cleared;
+        }
+    }
+    if (cleared) {
         QFile::remove(note);
     }
 }

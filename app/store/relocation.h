@@ -18,8 +18,9 @@ namespace lumo {
 // The copy is written under a name of its own (kPartialName) and renamed to "tessaly.sqlite" only
 // once it passed its check, so a move that is cut off (the program killed, the machine down)
 // never leaves a half-written file under the database's name. While a move runs, a note beside
-// the current database (kNoteSuffix) names the partial copy; the next start clears what the note
-// names, and the next move into that directory clears a partial copy found there.
+// the current database (kNoteSuffix) names the partial copy, and the plug-in directory when the
+// move is the one that makes it; the next start and the next move clear what the note names, and
+// the next move into a directory clears a partial copy found there.
 class Relocation {
 public:
     static constexpr char16_t kDatabaseName[] = u"tessaly.sqlite";
@@ -37,8 +38,8 @@ public:
     const QString& targetPath() const { return m_targetPath; }
     const QString& partialPath() const { return m_partialPath; }
 
-    // Creates the target directory, clears a partial copy an earlier move left there, and
-    // refuses a target that already holds a database.
+    // Creates the target directory, clears what an earlier move that was cut off left, refuses a
+    // target that already holds a database, and writes the move's note.
     void prepareTarget();
     void setPluginsCopied(bool copied) { m_pluginsCopied = copied; }
     // Writes a compacted copy of the database to the partial file with "VACUUM INTO".
@@ -52,8 +53,9 @@ public:
     // Closes the copy and removes the files this move created and any copied plug-in files.
     void rollBack();
 
-    // At start, before the database at databasePath is opened: removes the partial copy of a
-    // move that was cut off, as its note names it, and the note.
+    // At start, before the database at databasePath is opened, and before a move: removes the
+    // partial copy and the plug-in files of a move that was cut off, as its note names them, and
+    // the note.
     static void clearLeftover(const QString& databasePath);
 
 private:

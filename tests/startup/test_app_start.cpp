@@ -229,7 +229,10 @@ private Q_SLOTS:
         QDir().mkpath(configDir());
         QDir().mkpath(path(u"chosen"_s));
         const QString partial = path(u"chosen/tessaly.sqlite.relocating"_s);
-        for (const QString& file : {partial, partial + u"-journal"_s, path(u"chosen/mine.txt"_s)}) {
+        const QString plugins = path(u"chosen/plugins"_s);
+        QDir().mkpath(plugins + u"/screenshot"_s);
+        for (const QString& file : {partial, partial + u"-journal"_s, path(u"chosen/mine.txt"_s),
+                                    plugins + u"/screenshot/state.json"_s}) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("history pieces");
@@ -237,7 +240,8 @@ private Q_SLOTS:
         const QString note = configDir() + u"/tessaly.sqlite.relocation"_s;
         QFile f(note);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(partial.toUtf8());
+        f.write(R"({"partial":")" + partial.toUtf8() + R"(","plugins":")" + plugins.toUtf8() +
+                R"("})");
         f.close();
         start();
         QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());

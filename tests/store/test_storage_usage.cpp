@@ -386,6 +386,7 @@ void TestStorageUsage::relocationKilledMidCopy() {
         }));
         lumo::waitFor(store->close());
     }
+    writeFile(m_files->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
     const QByteArray sourceBefore = lumo::test::fileDigest(source);
     const QString target = m_files->filePath(u"chosen"_s);
     const QString partial = QDir(target).filePath(u"tessaly.sqlite.relocating"_s);
@@ -404,6 +405,7 @@ void TestStorageUsage::relocationKilledMidCopy() {
     QVERIFY(child.waitForFinished(10'000));
     // What the kill left: pieces of the history under the partial name, none under the real one.
     QVERIFY(QFileInfo(partial).size() >= 1 << 20);
+    QVERIFY(QFile::exists(QDir(target).filePath(u"plugins/screenshot/state.json"_s)));
     QVERIFY(!QFile::exists(moved));
     QVERIFY(QFile::exists(source + u".relocation"_s));
     QCOMPARE(lumo::test::fileDigest(source), sourceBefore);
@@ -429,13 +431,16 @@ void TestStorageUsage::relocationKilledMidCopy() {
     if (then == u"foreign"_s) {
         QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
         QCOMPARE(lumo::test::fileDigest(moved), foreignBefore);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"tessaly.sqlite"_s});
         QCOMPARE(store->path(), source);
         return;
     }
     QCOMPARE(error, QString());
     QCOMPARE(store->path(), moved);
     QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{u"tessaly.sqlite"_s});
+             (QStringList{u"plugins"_s, u"tessaly.sqlite"_s}));
+    QVERIFY(QFile::exists(QDir(target).filePath(u"plugins/screenshot/state.json"_s)));
     QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips"), 3000);
     QVERIFY(!QFile::exists(source + u".relocation"_s));
     QCOMPARE(lumo::test::fileDigest(source), sourceBefore);
