@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QWidget>
 
+#if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +162,9 @@ private Q_SLOTS:
         QTest::newRow("character device") << u"device"_s << notAFile;
     }
     void customLocationThatIsNoDatabaseIsLeftAlone() {
+#if !defined(Q_OS_UNIX)
+        QSKIP("FIFOs, devices and file modes are POSIX");
+#else
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QDir().mkpath(path(u"usb"_s));
@@ -210,10 +215,14 @@ private Q_SLOTS:
         QCOMPARE(stateOf(custom), before);
         QCOMPARE(stateOf(text), textBefore);
         QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+#endif
     }
 
     // A configuration file that is a FIFO is never read (that would wait for a writer).
     void configurationThatIsNoFileEndsOnTheFailureScreen() {
+#if !defined(Q_OS_UNIX)
+        QSKIP("FIFOs are POSIX");
+#else
         QDir().mkpath(configDir());
         const QByteArray config = QFile::encodeName(configDir() + u"/storage-location.json"_s);
         QCOMPARE(::mkfifo(config.constData(), 0600), 0);
@@ -221,6 +230,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!failureText().isEmpty());
         QVERIFY(failureText().contains(u"存储位置配置无效，请恢复 storage-location.json"_s));
         QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+#endif
     }
 
     // What a move of the database that was cut off left in the chosen folder is gone after the
