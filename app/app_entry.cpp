@@ -13,6 +13,7 @@
 #include "app/startup/ui/failure_screen.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
+#include "app/store/relocation.h"
 #include "app/translation/ui/translation_window.h"
 #include "channel/desktop_channel.h"
 
@@ -51,11 +52,14 @@ Task<> runMain(HostContext context, bool hidden) {
     auto reading = location.read();
     const auto config = co_await reading;
     const QString databasePath = config ? config->path : location.defaultDatabasePath();
+    // What a move of the database that was cut off left in another directory goes first.
+    Relocation::clearLeftover(databasePath);
     // A moved database is never replaced by a new, empty one.
     if (config && !QFileInfo::exists(databasePath)) {
         throw FileSystemError(kCustomLocationMissing, databasePath);
     }
-    auto opening = ClipStore::open(databasePath);
+    auto opening = ClipStore::open(databasePath, config ? ClipStore::Opening::ExistingOnly
+                                                        : ClipStore::Opening::CreateIfMissing);
     auto store = co_await opening;
     if (!window) {
         co_return;

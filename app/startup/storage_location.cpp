@@ -2,6 +2,7 @@
 
 #include "app/core/atomic_file.h"
 #include "app/core/errors.h"
+#include "app/core/file_probe.h"
 #include "app/core/json.h"
 
 #include <QDir>
@@ -16,18 +17,34 @@ namespace {
 const QString kInvalidConfig = u"存储位置配置无效，请恢复 storage-location.json"_s;
 const QString kInvalidOldConfig = u"原有存储位置配置无效"_s;
 
-QByteArray readWholeFile(const QString& path) {
+// A configuration names one path; a file far longer than that is not one.
+constexpr qint64 kMaxConfigBytes = 64 * 1024;
+
+// The bytes of a configuration file, or nothing when it is not a regular file of a plausible size
+// (a directory, a FIFO or a device is never opened: reading a FIFO waits for a writer).
+std::optional<QByteArray> readConfigFile(const QString& path) {
+    const FileProbe probe = probeFile(path);
+    if (probe.kind != FileProbe::Kind::Regular || probe.size > kMaxConfigBytes) {
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileSystemError(u"无法读取文件："_s + file.errorString(), path);
     }
-    return file.readAll();
+    QByteArray bytes = file.read(kMaxConfigBytes + 1);
+    if (bytes.size() > kMaxConfigBytes) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // Decodes a configuration file; anything that is not a valid configuration, malformed JSON
 // included, gives nothing, so the user reads the sentence about the file and not the decoder's.
-std::optional<StorageLocation::Config> decode(const QByteArray& bytes) {
-    const auto parsed = tryParseJson(bytes);
+std::optional<StorageLocation::Config> decode(const std::optional<QByteArray>& bytes) {
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const auto parsed = tryParseJson(*bytes);
     if (!parsed) {
         return std::nullopt;
     }
@@ -87,7 +104,7 @@ Task<StorageLocation> StorageLocation::stable(QString applicationSupportDirector
         const QDir dir(candidate);
         const QString oldConfig = dir.filePath(QString::fromUtf16(kConfigName));
         if (QFileInfo::exists(oldConfig)) {
-            const auto config = decode(readWholeFile(oldConfig));
+            const auto config = decode(readConfigFile(oldConfig));
             if (!config) {
                 throw FormatError(kInvalidOldConfig);
             }
@@ -110,7 +127,7 @@ Task<std::optional<StorageLocation::Config>> StorageLocation::read() const {
     if (!QFileInfo::exists(path)) {
         co_return std::nullopt;
     }
-    auto config = decode(readWholeFile(path));
+    auto config = decode(readConfigFile(path));
     if (!config) {
         throw FormatError(kInvalidConfig);
     }

@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 namespace lumo::backup {
 namespace {
 
+constexpr char16_t kNotABackup[] = u"不是支持的 Lumo / lumoC / Tessaly 备份文件";
+
 [[noreturn]] void refuse(const char16_t* message) {
     throw FormatError(QString::fromUtf16(message));
 }
@@ -190,8 +192,14 @@ BackupContent read(const QByteArray& bytes) {
     if (bytes.size() > kMaxFileBytes) {
         refuse(u"备份文件超过 256 MB");
     }
-    // nlohmann's parser accepts only well-formed UTF-8, so this is the strict decode as well.
-    const Json document = parseJson(bytes);
+    // nlohmann's parser accepts only well-formed UTF-8, so this is the strict decode as well. A
+    // file that does not decode (cut short, empty, not UTF-8, a lone surrogate, a number beyond
+    // any double) is not a backup either.
+    const std::optional<Json> parsed = tryParseJson(bytes);
+    if (!parsed) {
+        refuse(kNotABackup);
+    }
+    const Json& document = *parsed;
     const Json* app = document.is_object() ? member(document, "app") : nullptr;
     const std::string* appName = string(app);
     const std::optional<qint64> version =
@@ -199,7 +207,7 @@ BackupContent read(const QByteArray& bytes) {
     const Json* clips = document.is_object() ? member(document, "clips") : nullptr;
     if (appName == nullptr || (*appName != "lumoC" && *appName != "Tessaly") || !version ||
         (*version != 1 && *version != 2) || clips == nullptr || !clips->is_array()) {
-        refuse(u"不是支持的 Lumo / lumoC / Tessaly 备份文件");
+        refuse(kNotABackup);
     }
     if (qint64(clips->size()) > kMaxEntries) {
         refuse(u"备份记录数量过多");

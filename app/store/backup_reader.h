@@ -55,8 +55,7 @@ inline constexpr qint64 kMaxTime = 8'640'000'000'000'000;
 inline constexpr qsizetype kMaxNoteIdLength = 64;
 
 // Checks a whole backup document and returns its content; nothing is written. Refusals are
-// FormatErrors with the user-facing message; malformed UTF-8 or JSON fails with the parser's
-// own error.
+// FormatErrors with the user-facing message; malformed UTF-8 or JSON is refused as not a backup.
 BackupContent read(const QByteArray& bytes);
 } // namespace backup
 

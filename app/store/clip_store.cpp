@@ -358,15 +358,15 @@ ClipStore::~ClipStore() {
     m_handle.worker().shutDown();
 }
 
-Task<std::unique_ptr<ClipStore>> ClipStore::open(QString path) {
+Task<std::unique_ptr<ClipStore>> ClipStore::open(QString path, Opening opening) {
     std::unique_ptr<ClipStore> store(new ClipStore(StoreHandle(StoreWorker::start(path))));
-    auto opening = store->m_handle.onWorker([path](StoreWorker& worker) {
-        auto db = schema::openConnection(path);
+    auto connecting = store->m_handle.onWorker([path, opening](StoreWorker& worker) {
+        auto db = schema::openConnection(path, opening);
         expiry::purgeExpired(*db, Clock::nowMillis());
         worker.setConnection(std::move(db));
         scheduleSearchIndex(worker, Upkeep::Check);
     });
-    co_await opening;
+    co_await connecting;
     co_return store;
 }
 
@@ -608,6 +608,7 @@ Task<> relocateStore(StoreHandle handle, QString targetDirectory,
         auto switching = section.run([relocation](StoreWorker& worker) {
             worker.setConnection(relocation->takeCopy());
             worker.setPath(relocation->targetPath());
+            relocation->finish();
             scheduleSearchIndex(worker, Upkeep::Check);
         });
         co_await switching;

@@ -3,6 +3,7 @@
 #include "app/core/async.h"
 #include "app/store/clip.h"
 #include "app/store/clip_rows.h"
+#include "app/store/schema.h"
 #include "app/store/storage_usage.h"
 #include "app/store/store_worker.h"
 
@@ -41,10 +42,16 @@ public:
     // Receives the new database path once the relocated copy passed its check.
     using SavedCallback = std::function<Task<>(QString databasePath)>;
 
+    // Whether open may create the database: only the default location of the main window is
+    // made from nothing; a moved database and the file a child window is given must be there.
+    using Opening = schema::Opening;
+
     // Opens or creates the database at path (or ":memory:"), creating or upgrading the schema,
-    // then purges expired clips once. The search index is checked and filled afterwards, in the
-    // background; nothing here waits for it.
-    static Task<std::unique_ptr<ClipStore>> open(QString path);
+    // then purges expired clips once. A path that is not a regular file or not a database is
+    // refused before anything is changed (schema::checkDatabaseFile). The search index is checked
+    // and filled afterwards, in the background; nothing here waits for it.
+    static Task<std::unique_ptr<ClipStore>> open(QString path,
+                                                 Opening opening = Opening::CreateIfMissing);
 
     ~ClipStore();
     ClipStore(const ClipStore&) = delete;

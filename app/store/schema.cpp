@@ -1,6 +1,7 @@
 #include "app/store/schema.h"
 
 #include "app/core/errors.h"
+#include "app/core/file_probe.h"
 #include "app/store/clip.h"
 #include "app/store/clip_rows.h"
 #include "app/store/sqlite_memory.h"
@@ -15,6 +16,7 @@
 #include <string>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,38 +175,124 @@ void tightenFileMode(const QString& path) {
 #endif
 }
 
+namespace {
+
+const QString kNotAFile = u"数据库路径不是普通文件，Lumo 不会打开或改动它"_s;
+const QString kDanglingLink = u"数据库路径是指向不存在文件的链接，Lumo 不会打开或改动它"_s;
+const QString kNotADatabase = u"该文件不是 Lumo 数据库，Lumo 不会打开或改动它"_s;
+const QString kMissing = u"数据库文件不存在"_s;
+const QString kDamaged = u"数据库文件已损坏，Lumo 不会改动它"_s;
+
+// The first 16 bytes of every SQLite database file.
+constexpr char kSqliteHeader[] = "SQLite format 3";
+constexpr qint64 kHeaderBytes = sizeof kSqliteHeader; // with its terminating zero
+
 // Creates the database file private to the owner when it is missing. Another process may be
 // creating it at the same moment (the quick bar and the main window open one file): whoever
-// comes second finds it and goes on.
-static void ensurePrivateDatabaseFile(const QString& path) {
+// comes second finds it and goes on. Whatever it finds is checked again before it is touched.
+void ensurePrivateDatabaseFile(const QString& path) {
 #if defined(Q_OS_UNIX)
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // O_EXCL: never through a link, never onto something that appeared since the check; a FIFO
+    // there fails with EEXIST instead of waiting for a writer.
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST) {
         throw FileSystemError(u"无法创建数据库文件"_s, path);
     }
-    ::close(fd);
-    tightenFileMode(path);
+    checkDatabaseFile(path, Opening::CreateIfMissing);
 #else
     if (!QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (file.open(QIODevice::NewOnly)) {
+            return;
+        }
+        if (!QFileInfo::exists(path)) {
             throw FileSystemError(u"无法创建数据库文件"_s, path);
         }
     }
+    checkDatabaseFile(path, Opening::CreateIfMissing);
 #endif
 }
 
-std::unique_ptr<SQLite::Database> openConnection(const QString& path) {
+// Reads, and writes nothing: a file whose pages SQLite cannot read, and another program's
+// database (tables but no schema version of Lumo's), are refused before the mode, a journal or
+// the schema changes anything.
+void refuseForeignDatabase(SQLite::Database& db, const QString& path) {
+    if (path == u":memory:"_s) {
+        return;
+    }
+    // Another process may be committing.
+    sqlite3_busy_handler(db.getHandle(), &waitOnBusy, nullptr);
+    try {
+        if (db.execAndGet("PRAGMA user_version").getInt() == 0 &&
+            db.execAndGet("SELECT COUNT(*) FROM sqlite_schema").getInt64() != 0) {
+            throw FileSystemError(kNotADatabase, path);
+        }
+    } catch (const SQLite::Exception& error) {
+        const int code = error.getErrorCode() & 0xff;
+        if (code == SQLITE_NOTADB) {
+            throw FileSystemError(kNotADatabase, path);
+        }
+        if (code == SQLITE_CORRUPT) {
+            throw FileSystemError(kDamaged, path);
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+void checkDatabaseFile(const QString& path, Opening opening) {
+    if (path == u":memory:"_s) {
+        return;
+    }
+    const FileProbe probe = probeFile(path, kHeaderBytes);
+    switch (probe.kind) {
+    case FileProbe::Kind::Missing:
+        if (opening == Opening::ExistingOnly) {
+            throw FileSystemError(kMissing, path);
+        }
+        return;
+    case FileProbe::Kind::DanglingLink:
+        throw FileSystemError(kDanglingLink, path);
+    case FileProbe::Kind::Directory:
+    case FileProbe::Kind::Other:
+        throw FileSystemError(kNotAFile, path);
+    case FileProbe::Kind::Regular:
+        break;
+    }
+    if (probe.size == 0) {
+        // SQLite takes an empty file for a new database; only where creating one is the job.
+        if (opening == Opening::ExistingOnly) {
+            throw FileSystemError(kNotADatabase, path);
+        }
+        return;
+    }
+    if (probe.head != QByteArrayView(kSqliteHeader, kHeaderBytes)) {
+        throw FileSystemError(kNotADatabase, path);
+    }
+}
+
+std::unique_ptr<SQLite::Database> openConnection(const QString& path, Opening opening) {
     // Before the process's first connection: big saves then fill their pages on huge pages.
     sqliteMemory::install();
-    // SQLite gives its journal the mode of the database file, so a private file keeps its
-    // journal private as well.
-    if (path != u":memory:"_s) {
+    checkDatabaseFile(path, opening);
+    int flags = SQLite::OPEN_READWRITE;
+    if (path == u":memory:"_s) {
+        flags |= SQLite::OPEN_CREATE;
+    } else if (opening == Opening::CreateIfMissing) {
         ensurePrivateDatabaseFile(path);
     }
-    auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                 SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags);
+    refuseForeignDatabase(*db, path);
+    // SQLite gives its journal the mode of the database file, so a private file keeps its
+    // journal private as well.
+    tightenFileMode(path);
     prepareConnection(*db);
     createOrUpgrade(*db);
     ensureOrderIndex(*db);

@@ -24,8 +24,18 @@ void createPrivateFile(const QString& path);
 // Takes every permission of group and others away from an existing file.
 void tightenFileMode(const QString& path);
 
-// Opens or creates the file, applies the connection settings and creates or upgrades the schema.
-std::unique_ptr<SQLite::Database> openConnection(const QString& path);
+// Whether opening may make a new database: only where no file is there yet, or an empty one.
+enum class Opening { CreateIfMissing, ExistingOnly };
+
+// Refuses, before anything is changed, a path that is not a regular file (a directory, a FIFO,
+// a device, a link to nothing), a file that is not an SQLite database, and, unless creating is
+// allowed, a missing or empty file. The FileSystemError names the path.
+void checkDatabaseFile(const QString& path, Opening opening);
+
+// Checks the file, then opens or creates it, applies the connection settings and creates or
+// upgrades the schema.
+std::unique_ptr<SQLite::Database> openConnection(const QString& path,
+                                                 Opening opening = Opening::CreateIfMissing);
 
 // Creates the tables of a new file or upgrades an older schema to the current version, in one
 // transaction. Refuses a file written by a newer release.

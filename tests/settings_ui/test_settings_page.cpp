@@ -363,6 +363,12 @@ private Q_SLOTS:
         QTest::newRow("newer version")
             << QByteArray(R"({"app":"lumoC","version":3,"clips":[]})") << qint64(-1)
             << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("cut short")
+            << QByteArray(R"({"app":"lumoC","version":2,"clips":[{"kind":"text"}]})").left(40)
+            << qint64(-1) << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+        QTest::newRow("number beyond a double")
+            << QByteArray(R"({"app":"lumoC","version":1,"clips":[],"x":1e400})") << qint64(-1)
+            << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
         QTest::newRow("too large by the picker")
             << QByteArray(R"({"app":"lumoC","version":1,"clips":[]})") << qint64(268'435'457)
             << u"备份文件超过 256 MB"_s;

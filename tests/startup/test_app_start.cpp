@@ -14,6 +14,10 @@
 #include <QTest>
 #include <QWidget>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 // Main-mode start in this process: a plain widget stands in for the host window.
@@ -89,13 +93,18 @@ private Q_SLOTS:
     void customDatabaseIsUsedWhereItLies() {
         const QString custom = path(u"usb/my.sqlite"_s);
         QDir().mkpath(path(u"usb"_s));
-        // An empty file is a valid new SQLite database.
-        QFile(custom).open(QIODevice::WriteOnly);
+        const QString id = [&] {
+            auto store = lumo::waitFor(lumo::ClipStore::open(custom));
+            const QString saved = lumo::waitFor(store->save(std::nullopt, u"on the stick"_s));
+            lumo::waitFor(store->close());
+            return saved;
+        }();
         writeConfig(R"({"path":")" + custom.toUtf8() + R"("})");
         start();
         QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
-        QCOMPARE(m_window->findChild<lumo::Tessaly*>()->store().path(), custom);
-        QVERIFY(QFileInfo(custom).size() > 0);
+        lumo::ClipStore& store = m_window->findChild<lumo::Tessaly*>()->store();
+        QCOMPARE(store.path(), custom);
+        QCOMPARE(lumo::waitFor(store.load(id))->text, u"on the stick"_s);
         QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
     }
 
@@ -135,6 +144,121 @@ private Q_SLOTS:
         QVERIFY(!m_window->findChild<lumo::Tessaly*>());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
+    }
+
+    // A configuration that names something other than a database ends on the failure screen in
+    // Chinese, naming the path, and leaves the thing as it was: mode, content and the names
+    // beside it. A FIFO is never opened, so the start does not wait for a writer.
+    void customLocationThatIsNoDatabaseIsLeftAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notADatabase = u"该文件不是 Lumo 数据库，Lumo 不会打开或改动它"_s;
+        const QString notAFile = u"数据库路径不是普通文件，Lumo 不会打开或改动它"_s;
+        QTest::newRow("text file") << u"text"_s << notADatabase;
+        QTest::newRow("link to a text file") << u"link"_s << notADatabase;
+        QTest::newRow("empty file") << u"empty"_s << notADatabase;
+        QTest::newRow("FIFO") << u"fifo"_s << notAFile;
+        QTest::newRow("directory") << u"directory"_s << notAFile;
+        QTest::newRow("character device") << u"device"_s << notAFile;
+    }
+    void customLocationThatIsNoDatabaseIsLeftAlone() {
+#if !defined(Q_OS_UNIX)
+        QSKIP("FIFOs, devices and file modes are POSIX");
+#else
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QDir().mkpath(path(u"usb"_s));
+        const QString text = path(u"usb/notes.txt"_s);
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("shopping list\n");
+        file.close();
+        QString custom = path(u"usb/tessaly.sqlite"_s);
+        const QByteArray name = QFile::encodeName(custom);
+        if (kind == u"text"_s) {
+            custom = text;
+        } else if (kind == u"link"_s) {
+            QVERIFY(QFile::link(text, custom));
+        } else if (kind == u"empty"_s) {
+            QVERIFY(QFile(custom).open(QIODevice::WriteOnly));
+        } else if (kind == u"fifo"_s) {
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        } else if (kind == u"directory"_s) {
+            QVERIFY(QDir().mkdir(custom));
+        } else if (kind == u"device"_s) {
+            custom = u"/dev/null"_s;
+        }
+        const auto stateOf = [](const QString& at) {
+            struct stat info {};
+            ::stat(QFile::encodeName(at).constData(), &info);
+            QFile opened(at);
+            const QFileInfo where(at);
+            const QByteArray head =
+                where.isFile() && opened.open(QIODevice::ReadOnly) ? opened.read(4096) : "";
+            return u"%1 %2 "_s.arg(info.st_mode, 0, 8).arg(qint64(info.st_size)) +
+                   QString::fromLatin1(head.toHex()) + u" "_s +
+                   QDir(where.absolutePath())
+                       .entryList({where.fileName() + u"*"_s}, QDir::AllEntries | QDir::System)
+                       .join(u',');
+        };
+        if (kind != u"device"_s) {
+            QCOMPARE(::chmod(QFile::encodeName(custom).constData(), 0644), 0);
+        }
+        const QString before = stateOf(custom);
+        const QString textBefore = stateOf(text);
+        writeConfig(R"({"path":")" + custom.toUtf8() + R"("})");
+        start();
+        QTRY_VERIFY(!failureText().isEmpty());
+        QVERIFY(!m_window->findChild<lumo::Tessaly*>());
+        QVERIFY2(failureText().contains(message), qPrintable(failureText()));
+        QVERIFY2(failureText().contains(custom), qPrintable(failureText()));
+        QCOMPARE(stateOf(custom), before);
+        QCOMPARE(stateOf(text), textBefore);
+        QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+#endif
+    }
+
+    // A configuration file that is a FIFO is never read (that would wait for a writer).
+    void configurationThatIsNoFileEndsOnTheFailureScreen() {
+#if !defined(Q_OS_UNIX)
+        QSKIP("FIFOs are POSIX");
+#else
+        QDir().mkpath(configDir());
+        const QByteArray config = QFile::encodeName(configDir() + u"/storage-location.json"_s);
+        QCOMPARE(::mkfifo(config.constData(), 0600), 0);
+        start();
+        QTRY_VERIFY(!failureText().isEmpty());
+        QVERIFY(failureText().contains(u"存储位置配置无效，请恢复 storage-location.json"_s));
+        QVERIFY(!QFile::exists(configDir() + u"/tessaly.sqlite"_s));
+#endif
+    }
+
+    // What a move of the database that was cut off left in the chosen folder is gone after the
+    // next start; nothing else there is touched.
+    void leftoverOfACutOffMoveIsClearedAtStart() {
+        QDir().mkpath(configDir());
+        QDir().mkpath(path(u"chosen"_s));
+        const QString partial = path(u"chosen/tessaly.sqlite.relocating"_s);
+        const QString plugins = path(u"chosen/plugins"_s);
+        QDir().mkpath(plugins + u"/screenshot"_s);
+        for (const QString& file : {partial, partial + u"-journal"_s, path(u"chosen/mine.txt"_s),
+                                    plugins + u"/screenshot/state.json"_s}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("history pieces");
+        }
+        const QString note = configDir() + u"/tessaly.sqlite.relocation"_s;
+        QFile f(note);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"partial":")" + partial.toUtf8() + R"(","plugins":")" + plugins.toUtf8() +
+                R"("})");
+        f.close();
+        start();
+        QTRY_VERIFY(m_window->findChild<lumo::Tessaly*>());
+        QCOMPARE(QDir(path(u"chosen"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"mine.txt"_s});
+        QVERIFY(!QFile::exists(note));
+        QVERIFY(QFile::exists(configDir() + u"/tessaly.sqlite"_s));
     }
 
     void escapeHidesTheWindowOrClosesTheNote() {

@@ -11,17 +11,25 @@
 //   store_writer index <database>
 //     opens the database and lets the store fill its search index, printing "indexed <rowid>"
 //     whenever the filling has moved on, and "complete" at the end.
+//   store_writer relocate-stall <database> <target directory>
+//     moves the database to the target directory and stalls inside the copy once the partial
+//     file holds a megabyte, printing "copying"; it waits there until it is killed.
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
 #include "app/store/backup.h"
 #include "app/store/clip_store.h"
+#include "app/store/relocation.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -107,6 +115,32 @@ int index(const QString& path) {
     }
 }
 
+int relocateStall(const QString& path, const QString& target) {
+    auto store = lumo::waitFor(lumo::ClipStore::open(path));
+    static QString partial;
+    partial = QDir(target).filePath(QString::fromUtf16(lumo::Relocation::kPartialName));
+    // Runs on the store's thread, between the virtual machine steps of the "VACUUM INTO".
+    const auto stall = [](void*) -> int {
+        if (QFileInfo(partial).size() >= 1 << 20) {
+            std::printf("copying\n");
+            std::fflush(stdout);
+            for (;;) {
+                QThread::sleep(60);
+            }
+        }
+        return 0;
+    };
+    lumo::waitFor(store->exclusive([stall](SQLite::Database& db) {
+        // The copy takes the spill size of the connection: a small one writes the copy out as it
+        // goes, as a database larger than the store's spill size is copied.
+        db.exec("PRAGMA cache_spill = 64");
+        sqlite3_progress_handler(db.getHandle(), 1000, stall, nullptr);
+    }));
+    lumo::waitFor(store->relocate(target, {}));
+    std::printf("moved\n");
+    return 3; // the stall should have held it
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,10 +159,14 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[1] == u"index"_s) {
             return index(args[2]);
         }
+        if (args.size() == 4 && args[1] == u"relocate-stall"_s) {
+            return relocateStall(args[2], args[3]);
+        }
     } catch (const std::exception& error) {
         std::printf("error: %s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: store_writer write|import-loop|save-clear-loop ...\n");
+    std::fprintf(
+        stderr, "usage: store_writer write|import-loop|save-clear-loop|index|relocate-stall ...\n");
     return 2;
 }

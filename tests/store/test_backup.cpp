@@ -267,6 +267,22 @@ void TestBackup::refusals_data() {
             .join(u',');
 
     QTest::newRow("too large") << QByteArray(268'435'457, ' ') << u"备份文件超过 256 MB"_s;
+    // Files that do not decode at all are not backups either; the decoder's own English text
+    // never reaches the user.
+    const QString notABackup = u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
+    const QByteArray whole = withClip(valid);
+    QTest::newRow("empty") << QByteArray() << notABackup;
+    QTest::newRow("white space only") << QByteArray(" \n\t") << notABackup;
+    QTest::newRow("cut short") << whole.left(whole.size() / 2) << notABackup;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray(whole).replace("\"ok\"", "\"o\xff\xfek\"") << notABackup;
+    QTest::newRow("overlong UTF-8")
+        << QByteArray(whole).replace("\"ok\"", "\"\xc0\xafok\"") << notABackup;
+    QTest::newRow("lone surrogate")
+        << QByteArray(whole).replace("\"ok\"", "\"ok\\ud800\"") << notABackup;
+    QTest::newRow("number beyond a double")
+        << QByteArray(whole).replace(":1}", ":1e400}") << notABackup;
+    QTest::newRow("text after the document") << whole + "{}" << notABackup;
     QTest::newRow("not an object")
         << QByteArray("[]") << u"不是支持的 Lumo / lumoC / Tessaly 备份文件"_s;
     QTest::newRow("other app") << QByteArray(R"({"app":"other","version":2,"clips":[]})")

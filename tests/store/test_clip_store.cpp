@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +33,48 @@ namespace {
 
 constexpr qint64 kNow = 1'700'000'000'000;
 constexpr qint64 kHour = 3'600'000;
+
+const QString kNotAFile = u"数据库路径不是普通文件，Lumo 不会打开或改动它"_s;
+const QString kNotADatabase = u"该文件不是 Lumo 数据库，Lumo 不会打开或改动它"_s;
+
+// The message and path of the FileSystemError that opening path ends with.
+std::pair<QString, QString> refusalOf(const QString& path, ClipStore::Opening opening) {
+    try {
+        lumo::waitFor(ClipStore::open(path, opening));
+    } catch (const lumo::FileSystemError& error) {
+        return {error.message(), error.path()};
+    } catch (const std::exception& error) {
+        return {u"other: "_s + QString::fromUtf8(error.what()), QString()};
+    }
+    return {};
+}
+
+// Everything opening may touch: the file's type and mode (through a link and of the link itself),
+// its size, the digest of its first MiB, and the names beside it.
+QString stateOf(const QString& path) {
+    struct stat target {};
+    struct stat link {};
+    const QByteArray name = QFile::encodeName(path);
+    const bool exists = ::stat(name.constData(), &target) == 0;
+    const bool linked = ::lstat(name.constData(), &link) == 0;
+    QString state = u"%1 %2 %3"_s.arg(exists ? target.st_mode : 0, 0, 8)
+                        .arg(linked ? link.st_mode : 0, 0, 8)
+                        .arg(exists ? qint64(target.st_size) : -1);
+    if (exists && S_ISREG(target.st_mode)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            state +=
+                u" "_s + QString::fromLatin1(QCryptographicHash::hash(file.read(1 << 20),
+                                                                      QCryptographicHash::Sha256)
+                                                 .toHex());
+        }
+    }
+    const QFileInfo info(path);
+    const QStringList beside =
+        QDir(info.absolutePath())
+            .entryList({info.fileName() + u"*"_s}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    return state + u" ["_s + beside.join(u',') + u"]"_s;
+}
 
 } // namespace
 
@@ -50,6 +95,9 @@ private Q_SLOTS:
     void destroyingFailsQueuedWork();
     void handleOutlivesTheStore();
     void filesArePrivate();
+    void refusesWhatIsNotADatabase_data();
+    void refusesWhatIsNotADatabase();
+    void createsOnlyWhereCreatingIsTheJob();
     void settings();
 
     void fingerprintIsSha256OfKindAndContent();
@@ -264,6 +312,114 @@ void TestClipStore::filesArePrivate() {
     lumo::writeFileAtomically(backup, lumo::waitFor(lumo::exportBackup(*store)));
     QCOMPARE(lumo::test::fileMode(backup), 0600);
     ::umask(previous);
+}
+
+// Paths that are not a database are refused before anything is changed: no mode is tightened,
+// no journal appears beside them, nothing is written into them, nothing blocks.
+void TestClipStore::refusesWhatIsNotADatabase_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("existingOnly");
+    QTest::addColumn<QString>("message");
+    const struct {
+        const char* kind;
+        QString message;
+    } refused[] = {
+        {"text file", kNotADatabase},
+        {"link to a text file", kNotADatabase},
+        {"character device", kNotAFile},
+        {"link to a character device", kNotAFile},
+        {"FIFO", kNotAFile},
+        {"huge sparse file", kNotADatabase},
+        {"directory", kNotAFile},
+        {"link to nothing", u"数据库路径是指向不存在文件的链接，Lumo 不会打开或改动它"_s},
+        {"another program's database", kNotADatabase},
+        {"SQLite header over other bytes", kNotADatabase},
+    };
+    for (const auto& row : refused) {
+        QTest::addRow("%s, may create", row.kind)
+            << QString::fromLatin1(row.kind) << false << row.message;
+        QTest::addRow("%s, existing only", row.kind)
+            << QString::fromLatin1(row.kind) << true << row.message;
+    }
+    QTest::newRow("empty file, existing only") << u"empty file"_s << true << kNotADatabase;
+    QTest::newRow("missing, existing only") << u"missing"_s << true << u"数据库文件不存在"_s;
+}
+
+void TestClipStore::refusesWhatIsNotADatabase() {
+    QFETCH(QString, kind);
+    QFETCH(bool, existingOnly);
+    QFETCH(QString, message);
+    const auto opening =
+        existingOnly ? ClipStore::Opening::ExistingOnly : ClipStore::Opening::CreateIfMissing;
+    const QString text = m_files->filePath(u"notes.txt"_s);
+    QFile file(text);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a note, not a database\n");
+    file.close();
+    QVERIFY(QFile::setPermissions(text, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QString path = m_files->filePath(u"tessaly.sqlite"_s);
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == u"text file"_s) {
+        path = text;
+    } else if (kind == u"link to a text file"_s) {
+        QVERIFY(QFile::link(text, path));
+    } else if (kind == u"character device"_s) {
+        path = u"/dev/null"_s;
+    } else if (kind == u"link to a character device"_s) {
+        QVERIFY(QFile::link(u"/dev/null"_s, path));
+    } else if (kind == u"FIFO"_s) {
+        QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+    } else if (kind == u"huge sparse file"_s) {
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64(64) << 30));
+    } else if (kind == u"directory"_s) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == u"link to nothing"_s) {
+        QVERIFY(QFile::link(m_files->filePath(u"gone.sqlite"_s), path));
+    } else if (kind == u"another program's database"_s) {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE photos (name TEXT)");
+    } else if (kind == u"SQLite header over other bytes"_s) {
+        QFile bytes(path);
+        QVERIFY(bytes.open(QIODevice::WriteOnly));
+        bytes.write(QByteArray("SQLite format 3", 16) + QByteArray(8192, '\x7f'));
+    } else if (kind == u"empty file"_s) {
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+    }
+    // What Lumo creates is private; a mode open to others shows any tightening.
+    if (kind != u"character device"_s && !kind.startsWith(u"link to "_s) && kind != u"missing"_s) {
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), kind == u"directory"_s ? 0755 : 0644),
+                 0);
+    }
+    const QString before = stateOf(path);
+    const QString textBefore = stateOf(text);
+
+    QCOMPARE(refusalOf(path, opening), std::make_pair(message, path));
+    QCOMPARE(stateOf(path), before);
+    QCOMPARE(stateOf(text), textBefore);
+}
+
+// Only where creating is the job does an empty file, or none, become a database; a moved
+// database or the file a child window is given must be one already.
+void TestClipStore::createsOnlyWhereCreatingIsTheJob() {
+    const QString empty = m_files->filePath(u"empty.sqlite"_s);
+    QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+    auto created = lumo::waitFor(ClipStore::open(empty, ClipStore::Opening::CreateIfMissing));
+    QCOMPARE(queryInt(*created, "PRAGMA user_version"), 3);
+    const QString id = lumo::waitFor(created->save(std::nullopt, u"kept"_s));
+    created.reset();
+    auto existing = lumo::waitFor(ClipStore::open(empty, ClipStore::Opening::ExistingOnly));
+    QCOMPARE(lumo::waitFor(existing->load(id))->text, u"kept"_s);
+    existing.reset();
+
+    const QString missing = m_files->filePath(u"new.sqlite"_s);
+    QCOMPARE(refusalOf(missing, ClipStore::Opening::ExistingOnly).first, u"数据库文件不存在"_s);
+    QVERIFY(!QFile::exists(missing));
+    auto fresh = lumo::waitFor(ClipStore::open(missing, ClipStore::Opening::CreateIfMissing));
+    QCOMPARE(lumo::test::fileMode(missing), 0600);
+    lumo::waitFor(fresh->close());
 }
 
 void TestClipStore::settings() {

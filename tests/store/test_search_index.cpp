@@ -157,6 +157,28 @@ void fill(ClipStore& store, lumo::test::ClockGuard& clock, qint64 start) {
     }
 }
 
+// Inserts count live text clips, pattern.arg(i), captured at start + i, in one transaction.
+int insertTexts(ClipStore& store, const QString& pattern, int count, qint64 start,
+                bool favorite = false) {
+    return lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, favorite, updated_at) "
+                                     "VALUES (?, 'text', ?, ?, ?)");
+        int inserted = 0;
+        for (; inserted < count; ++inserted) {
+            const QString text = pattern.arg(inserted);
+            insert.bind(1, ClipStore::fingerprint(u"text"_s, text.toUtf8()).toStdString());
+            insert.bind(2, text.toStdString());
+            insert.bind(3, favorite ? 1 : 0);
+            insert.bind(4, static_cast<int64_t>(start + inserted));
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+        return inserted;
+    }));
+}
+
 } // namespace
 
 class TestSearchIndex : public QObject {
@@ -184,23 +206,7 @@ void TestSearchIndex::initTestCase() {
     fill(*m_store, m_files->clock, lumo::test::kFixtureNow);
     // More recent than all of the above, and more than a search reads before it asks the index
     // (all of them favourites, so that favourites are searched through the index too).
-    const int inserted = lumo::waitFor(m_store->exclusive([](SQLite::Database& db) {
-        SQLite::Transaction transaction(db);
-        SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, favorite, updated_at) "
-                                     "VALUES (?, 'text', ?, 1, ?)");
-        int count = 0;
-        for (; count < 3500; ++count) {
-            const QString text = u"|%1|"_s.arg(count);
-            insert.bind(1, ClipStore::fingerprint(u"text"_s, text.toUtf8()).toStdString());
-            insert.bind(2, text.toStdString());
-            insert.bind(3, static_cast<int64_t>(lumo::test::kFixtureNow + 10'000 + count));
-            insert.exec();
-            insert.reset();
-        }
-        transaction.commit();
-        return count;
-    }));
-    QCOMPARE(inserted, 3500);
+    QCOMPARE(insertTexts(*m_store, u"|%1|"_s, 3500, lumo::test::kFixtureNow + 10'000, true), 3500);
     QVERIFY(waitForIndex(*m_store));
 }
 
@@ -321,9 +327,9 @@ void TestSearchIndex::repairs() {
     {
         auto store = files.open();
         fill(*store, files.clock, lumo::test::kFixtureNow);
-        for (int i = 0; i < 2000; ++i) {
-            lumo::waitFor(store->save(std::nullopt, u"bulk hello %1"_s.arg(i)));
-        }
+        // Enough rows for the index to span many pages, written in one transaction: the triggers
+        // index them as they index saved clips, without a commit (and its syncs) for each.
+        insertTexts(*store, u"bulk hello %1"_s, 2000, lumo::test::kFixtureNow + 1000);
         QVERIFY(waitForIndex(*store));
         lumo::waitFor(store->close());
     }

@@ -4,8 +4,10 @@
 #include "app/store/storage_usage.h"
 #include "tests/support/store_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void relocationFailures();
     void relocationRollBackKeepsWhatItDidNotCreate();
     void relocatedFilesArePrivate();
+    void relocationKilledMidCopy_data();
+    void relocationKilledMidCopy();
 
 private:
     std::unique_ptr<ClipStore> openStore();
@@ -307,25 +311,35 @@ void TestStorageUsage::relocationRollBackKeepsWhatItDidNotCreate() {
     const QString target = m_files->filePath(u"moved"_s);
     lumo::Relocation relocation(store->path(), target);
     relocation.prepareTarget();
-    // Someone else's file appears after the target was checked and before the copy is written.
+    // Someone else's file appears after the target was checked and before the copy is renamed.
     writeFile(relocation.targetPath(), "someone else's");
     writeFile(relocation.targetPath() + u"-journal"_s, "their journal");
-    const QString error = errorOf(
-        store->exclusive([&relocation](SQLite::Database& db) { relocation.copyDatabase(db); }));
+    const QString error = errorOf(store->exclusive([&relocation](SQLite::Database& db) {
+        relocation.copyDatabase(db);
+        relocation.openAndCheckCopy();
+    }));
     QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
     relocation.rollBack();
     QFile theirs(relocation.targetPath());
     QVERIFY(theirs.open(QIODevice::ReadOnly));
     QCOMPARE(theirs.readAll(), QByteArray("someone else's"));
     QVERIFY(QFile::exists(relocation.targetPath() + u"-journal"_s));
+    QVERIFY(!QFile::exists(relocation.partialPath()));
 
-    // A copy that this relocation did write is removed by its roll-back.
+    // A copy that this relocation did write is removed by its roll-back, under either name.
     lumo::Relocation second(store->path(), m_files->filePath(u"second"_s));
     second.prepareTarget();
     lumo::waitFor(store->exclusive([&second](SQLite::Database& db) { second.copyDatabase(db); }));
+    QVERIFY(QFile::exists(second.partialPath()));
+    QVERIFY(!QFile::exists(second.targetPath()));
+    lumo::waitFor(store->exclusive([&second](SQLite::Database&) { second.openAndCheckCopy(); }));
+    QVERIFY(!QFile::exists(second.partialPath()));
     QVERIFY(QFile::exists(second.targetPath()));
     second.rollBack();
-    QVERIFY(!QFile::exists(second.targetPath()));
+    QCOMPARE(
+        QDir(m_files->filePath(u"second"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList());
+    QVERIFY(!QFile::exists(store->path() + u".relocation"_s));
 }
 
 void TestStorageUsage::relocatedFilesArePrivate() {
@@ -341,6 +355,98 @@ void TestStorageUsage::relocatedFilesArePrivate() {
     QCOMPARE(lumo::test::fileMode(target), 0700);
     QCOMPARE(lumo::test::fileMode(m_files->filePath(u"new"_s)), 0700);
     ::umask(previous);
+}
+
+// A move cut off in the middle of its copy (the process killed) leaves the partial copy under
+// Lumo's own name only; the next start or the next move clears it, and a real database in the
+// target is still refused.
+void TestStorageUsage::relocationKilledMidCopy_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("the next move into the folder") << u"retry"_s;
+    QTest::newRow("the next start") << u"start"_s;
+    QTest::newRow("a foreign database in the folder") << u"foreign"_s;
+}
+
+void TestStorageUsage::relocationKilledMidCopy() {
+    QFETCH(QString, then);
+    const QString source = m_files->filePath(u"data/tessaly.sqlite"_s);
+    {
+        auto store = openStore();
+        // About 12 MB, so that the copy takes many steps.
+        lumo::waitFor(store->exclusive([](SQLite::Database& db) {
+            SQLite::Transaction transaction(db);
+            SQLite::Statement insert(
+                db, "INSERT INTO clips (id, kind, text, updated_at) VALUES (?, 'text', ?, ?)");
+            for (int i = 0; i < 3000; ++i) {
+                const QString text = u"clip %1 "_s.arg(i) + QString(4000, QChar(u'a' + i % 26));
+                insert.bind(1, ClipStore::fingerprint(u"text"_s, text.toUtf8()).toStdString());
+                insert.bind(2, text.toStdString());
+                insert.bind(3, static_cast<int64_t>(kNow));
+                insert.exec();
+                insert.reset();
+            }
+            transaction.commit();
+        }));
+        lumo::waitFor(store->close());
+    }
+    writeFile(m_files->filePath(u"data/plugins/screenshot/state.json"_s), "{}");
+    const QByteArray sourceBefore = lumo::test::fileDigest(source);
+    const QString target = m_files->filePath(u"chosen"_s);
+    const QString partial = QDir(target).filePath(u"tessaly.sqlite.relocating"_s);
+    const QString moved = QDir(target).filePath(u"tessaly.sqlite"_s);
+
+    QProcess child;
+    child.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"store_writer"_s),
+                {u"relocate-stall"_s, source, target});
+    QByteArray output;
+    while (!output.contains("copying") && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(30'000);
+        output += child.readAllStandardOutput();
+    }
+    QVERIFY2(output.contains("copying"), output.constData());
+    child.kill(); // SIGKILL: nothing of the move's own clean-up runs
+    QVERIFY(child.waitForFinished(10'000));
+    // What the kill left: pieces of the history under the partial name, none under the real one.
+    QVERIFY(QFileInfo(partial).size() >= 1 << 20);
+    QVERIFY(QFile::exists(QDir(target).filePath(u"plugins/screenshot/state.json"_s)));
+    QVERIFY(!QFile::exists(moved));
+    QVERIFY(QFile::exists(source + u".relocation"_s));
+    QCOMPARE(lumo::test::fileDigest(source), sourceBefore);
+
+    QByteArray foreignBefore;
+    if (then == u"retry"_s) {
+        writeFile(partial + u"-journal"_s, "a journal of the copy");
+    } else if (then == u"start"_s) {
+        lumo::Relocation::clearLeftover(source);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFile::exists(source + u".relocation"_s));
+    } else {
+        SQLite::Database foreign(moved.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        foreign.exec("CREATE TABLE theirs (x)");
+        foreignBefore = lumo::test::fileDigest(moved);
+    }
+
+    auto store = openStore();
+    const QString error =
+        errorOf(store->relocate(target, [](QString) -> lumo::Task<> { co_return; }));
+    QVERIFY(!QFile::exists(partial));
+    QVERIFY(!QFile::exists(partial + u"-journal"_s));
+    if (then == u"foreign"_s) {
+        QCOMPARE(error, u"目标目录已有数据库，请选择其他目录，避免覆盖数据"_s);
+        QCOMPARE(lumo::test::fileDigest(moved), foreignBefore);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{u"tessaly.sqlite"_s});
+        QCOMPARE(store->path(), source);
+        return;
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(store->path(), moved);
+    QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{u"plugins"_s, u"tessaly.sqlite"_s}));
+    QVERIFY(QFile::exists(QDir(target).filePath(u"plugins/screenshot/state.json"_s)));
+    QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips"), 3000);
+    QVERIFY(!QFile::exists(source + u".relocation"_s));
+    QCOMPARE(lumo::test::fileDigest(source), sourceBefore);
 }
 
 QTEST_GUILESS_MAIN(TestStorageUsage)

@@ -183,6 +183,29 @@ private Q_SLOTS:
         child.waitForFinished();
         lumo::waitFor(store->close());
     }
+
+    // A request whose database is an empty file is refused: the file is not made into a
+    // database, and its mode stays as it was.
+    void emptyDatabaseFileIsLeftAlone() {
+        const QString database = m_tmp->filePath(u"empty.sqlite"_s);
+        QFile empty(database);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QVERIFY(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther));
+        const QString path = lumo::writeTranslationRequest(
+            {database, u"no-such-clip"_s, u"app.lumo.clipboard"_s, std::nullopt});
+        QProcess child;
+        child.start(lumo::test::lumoExecutable(), {u"--translation-window"_s, path});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(lumo::test::visibleWindowOf(child.processId()) != 0, 10000);
+        QTRY_VERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QFileInfo(database).size(), 0);
+        QCOMPARE(lumo::test::fileMode(database), 0644);
+        QVERIFY(!QFile::exists(database + u"-journal"_s));
+        child.kill();
+        child.waitForFinished();
+    }
 };
 
 QTEST_MAIN(TestTranslationWindow)

@@ -328,7 +328,7 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
 
     // The path comes from the command line: only an existing database is opened, never made.
     checkChildDatabase(databasePath, u"快捷栏的数据库不可用"_s);
-    auto opening = ClipStore::open(databasePath);
+    auto opening = ClipStore::open(databasePath, ClipStore::Opening::ExistingOnly);
     auto store = co_await opening;
     auto extensions = std::make_unique<ExtensionController>(*store);
     auto initializing = extensions->initialize();

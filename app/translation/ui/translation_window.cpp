@@ -110,7 +110,7 @@ Task<> openTranslationWindow(QWidget* window, DesktopChannel* channel, QString r
     // would hide it again. Until the clip is there the window shows the bare backdrop.
     placeWindow(window, request.source);
     setWindowContent(window, new GlassBackdrop);
-    auto opening = ClipStore::open(request.database);
+    auto opening = ClipStore::open(request.database, ClipStore::Opening::ExistingOnly);
     std::unique_ptr<ClipStore> store = co_await opening;
     if (!guard) {
         co_return;
