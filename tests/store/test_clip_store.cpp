@@ -52,6 +52,21 @@ std::pair<QString, QString> refusalOf(const QString& path, ClipStore::Opening op
 // Everything opening may touch: the file's type and mode (through a link and of the link itself),
 // its size, the digest of its first MiB, and the names beside it.
 QString stateOf(const QString& path) {
+#if defined(Q_OS_WIN)
+    // No links, devices or mode bits to look at: the type, size, permissions Qt reports, content.
+    const QFileInfo file(path);
+    QString state = u"%1 %2 %3"_s.arg(file.isDir() ? u"dir"_s : file.isFile() ? u"file"_s : u"-"_s)
+                        .arg(int(file.permissions()), 0, 16)
+                        .arg(file.exists() ? file.size() : -1);
+    if (file.isFile()) {
+        QFile bytes(path);
+        if (bytes.open(QIODevice::ReadOnly)) {
+            state += u" "_s + QString::fromLatin1(QCryptographicHash::hash(
+                                                      bytes.read(1 << 20), QCryptographicHash::Sha256)
+                                                      .toHex());
+        }
+    }
+#else
     struct stat target {};
     struct stat link {};
     const QByteArray name = QFile::encodeName(path);
@@ -69,6 +84,7 @@ QString stateOf(const QString& path) {
                                                  .toHex());
         }
     }
+#endif
     const QFileInfo info(path);
     const QStringList beside =
         QDir(info.absolutePath())
@@ -336,6 +352,13 @@ void TestClipStore::refusesWhatIsNotADatabase_data() {
         {"SQLite header over other bytes", kNotADatabase},
     };
     for (const auto& row : refused) {
+#if defined(Q_OS_WIN)
+        // Windows has no FIFOs or device paths, and QFile::link makes a shortcut file there.
+        const QByteArray kind(row.kind);
+        if (kind.contains("link") || kind.contains("device") || kind == "FIFO") {
+            continue;
+        }
+#endif
         QTest::addRow("%s, may create", row.kind)
             << QString::fromLatin1(row.kind) << false << row.message;
         QTest::addRow("%s, existing only", row.kind)
@@ -369,7 +392,9 @@ void TestClipStore::refusesWhatIsNotADatabase() {
     } else if (kind == u"link to a character device"_s) {
         QVERIFY(QFile::link(u"/dev/null"_s, path));
     } else if (kind == u"FIFO"_s) {
+#if !defined(Q_OS_WIN)
         QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+#endif
     } else if (kind == u"huge sparse file"_s) {
         QFile huge(path);
         QVERIFY(huge.open(QIODevice::WriteOnly));
@@ -389,10 +414,12 @@ void TestClipStore::refusesWhatIsNotADatabase() {
         QVERIFY(QFile(path).open(QIODevice::WriteOnly));
     }
     // What Lumo creates is private; a mode open to others shows any tightening.
+#if !defined(Q_OS_WIN)
     if (kind != u"character device"_s && !kind.startsWith(u"link to "_s) && kind != u"missing"_s) {
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), kind == u"directory"_s ? 0755 : 0644),
                  0);
     }
+#endif
     const QString before = stateOf(path);
     const QString textBefore = stateOf(text);
 
