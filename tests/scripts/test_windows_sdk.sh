@@ -20,9 +20,10 @@ cache=$XDG_CACHE_HOME/lumo/windows-sdk-1
 
 # Runs the script (or $run_script) in $w with the given environment: $out, $err, $status.
 run_script=$script
+run_args=()
 run() {
   set +e
-  (cd "$w" && env "$@" "$run_script" >"$w/out" 2>"$w/err")
+  (cd "$w" && env "$@" "$run_script" "${run_args[@]}" >"$w/out" 2>"$w/err")
   status=$?
   set -e
   out=$(cat "$w/out")
@@ -191,6 +192,22 @@ expect_fail "the prebuilt archive with a wrong checksum" \
 expect_fail "the prebuilt archive without its checksum" \
   "$w/tree/shared/windows-sdk/SHA256SUMS does not list lumo-windows-sdk-1.tar.zst"
 [ ! -e "$cache" ] || fail "a bad prebuilt archive left an SDK in the cache"
+
+# No prebuilt archive: the build from source needs the upstream archives, checked before it starts.
+rm "$prebuilt" "$w/tree/shared/windows-sdk/SHA256SUMS"
+sources=$w/tree/shared/windows-sdk/sources
+expect_fail "neither a prebuilt archive nor the sources" \
+  "there is no prebuilt SDK at $prebuilt, and to build it from source $sources/qcoro-0.8.0.tar.gz is missing; put QCoro's v0.8.0 source archive there (SHA-256 49b9e04c88e0*)"
+mkdir "$sources"
+echo "not qcoro" >"$sources/qcoro-0.8.0.tar.gz"
+run_args=(--from-source)
+expect_fail "a damaged upstream archive" \
+  "$sources/qcoro-0.8.0.tar.gz is not QCoro's v0.8.0 source archive: its SHA-256 is not 49b9e04c88e0*; get it again"
+run_args=()
+# An SDK cached before serves when there is no archive to take.
+expect_path "an archive, from the repository copy" "$cache" LUMO_WINDOWS_SDK="$w/given/my-sdk.tar.zst"
+expect_path "the cached SDK without a prebuilt archive" "$cache"
+[ -z "$err" ] || fail "the cached SDK printed on stderr: $err"
 run_script=$script
 
 # --- A missing cross tool: a PATH with every program but the C++ cross compiler.
