@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/system_tray.h"
 #include "app/desktop/ui/widget_window_service.h"
+#include "app/desktop/ui/window_placement.h"
 #include "app/extensions/ui/extensions_page.h"
 #include "app/quickbar/ui/pin_window.h"
 #include "app/quickbar/ui/quick_bar_window_app.h"
@@ -39,8 +40,9 @@ void prepareMainWindow(QWidget* window) {
     palette.setColor(QPalette::Window, QColor(0, 0, 0, 0));
     window->setPalette(palette);
     window->setWindowTitle(u"Lumo"_s);
-    window->resize(1100, 720);
-    window->setMinimumSize(420, 500);
+    // 1100 × 720, or what the screen has room for.
+    setWindowMinimumSize(window, QSize(420, 500));
+    resizeWindow(window, QSize(1100, 720));
 }
 
 Task<> runMain(HostContext context, bool hidden) {

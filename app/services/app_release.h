@@ -6,9 +6,9 @@
 
 namespace lumo {
 
-// This program's own version and build number.
-inline constexpr char16_t kAppVersion[] = u"0.9.9";
-inline constexpr qint64 kAppBuild = 25;
+// This program's own version and build number, as the build defines them.
+inline constexpr char16_t kAppVersion[] = u"" LUMO_APP_VERSION;
+inline constexpr qint64 kAppBuild = LUMO_APP_BUILD;
 // "0.9.9+25", as reports and the settings page show it.
 QString appVersionText();
 

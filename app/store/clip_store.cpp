@@ -549,6 +549,16 @@ Task<int> ClipStore::setRetentionDays(int days) {
     co_return co_await pending;
 }
 
+Task<int> ClipStore::countExpiring(int days) {
+    if (!isRetentionOption(days)) {
+        throw FormatError(u"请选择有效的保存期限"_s);
+    }
+    auto pending = exclusive([days](SQLite::Database& db) {
+        return expiry::countExpiring(db, days, Clock::nowMillis());
+    });
+    co_return co_await pending;
+}
+
 Task<int> ClipStore::purgeExpired() {
     auto pending = exclusive(
         [](SQLite::Database& db) { return expiry::purgeExpired(db, Clock::nowMillis()); });

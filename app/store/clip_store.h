@@ -104,6 +104,8 @@ public:
     Task<int> retentionDays();
     // Stores a retention option and purges at once; returns the number of clips purged.
     Task<int> setRetentionDays(int days);
+    // How many clips setRetentionDays(days) would purge now; changes nothing.
+    Task<int> countExpiring(int days);
     Task<int> purgeExpired();
 
     Task<ClipboardUsage> usage();

@@ -39,4 +39,15 @@ int purgeExpired(SQLite::Database& db, qint64 now) {
     return static_cast<int>(ids.size());
 }
 
+int countExpiring(SQLite::Database& db, int days, qint64 now) {
+    if (days == 0 || !rows::isRetentionOption(days)) {
+        return 0;
+    }
+    SQLite::Statement count(
+        db, "SELECT COUNT(*) FROM clips WHERE deleted = 0 AND favorite = 0 AND updated_at <= ?");
+    count.bind(1, static_cast<int64_t>(now - days * rows::kDayMillis));
+    count.executeStep();
+    return count.getColumn(0).getInt();
+}
+
 } // namespace lumo::expiry

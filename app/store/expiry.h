@@ -12,4 +12,7 @@ namespace lumo::expiry {
 // one transaction with one "delete" journal row each. Returns the number of clips purged.
 int purgeExpired(SQLite::Database& db, qint64 now);
 
+// The number of clips a purge would tombstone if the retention were days (0: none); reads only.
+int countExpiring(SQLite::Database& db, int days, qint64 now);
+
 } // namespace lumo::expiry

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -145,7 +146,9 @@ struct Fixture {
     explicit Fixture(const QString& path = QString()) {
         store = lumo::waitFor(
             lumo::ClipStore::open(path.isEmpty() ? dir.filePath(u"tessaly.sqlite"_s) : path));
-        window.setGeometry(120, 90, 1100, 720);
+        // Within the offscreen platform's 800 × 800 screen: bounds within the screen are kept
+        // as they are.
+        window.setGeometry(60, 40, 700, 640);
         auto service = std::make_unique<lumo::WidgetWindowService>(&window);
         windowService = service.get();
         auto trayService = std::make_unique<FakeTray>();
@@ -901,7 +904,11 @@ private Q_SLOTS:
         QCOMPARE(f.channel.methods(), (QStringList{u"hideWindow"_s, u"showWindow"_s}));
         QCOMPARE(f.window.windowTitle(), u"Lumo · 记事本"_s);
         QCOMPARE(f.window.minimumSize(), QSize(520, 420));
-        QCOMPARE(f.window.size(), QSize(820, 620));
+        // 820 × 620, or what the screen has room for beside the window's frame.
+        const QMargins frame = f.window.windowHandle()->frameMargins();
+        const QSize room = f.window.screen()->availableGeometry().size() -
+                           QSize(frame.left() + frame.right(), 2 * frame.top() + frame.bottom());
+        QCOMPARE(f.window.size(), QSize(820, 620).boundedTo(room));
         QVERIFY(f.window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         const QPoint screenCentre = f.window.screen()->availableGeometry().center();
         QVERIFY((f.window.frameGeometry().center() - screenCentre).manhattanLength() <= 2);

@@ -2,8 +2,9 @@
 # Builds the Debian package from the build tree, unpacks it (never installs it) and checks its
 # control fields, its file list, that the unpacked program runs, and that lintian finds no error.
 #   test_debian_package.sh <build dir> <project version> <private library dir below the prefix>
+#                          <version text the program shows>
 set -euo pipefail
-build=$1 version=$2 libdir=$3
+build=$1 version=$2 libdir=$3 shown=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumo-deb.XXXXXX")
@@ -62,8 +63,8 @@ grep -q 'stripped' <<<"$kind" && ! grep -q 'not stripped' <<<"$kind" ||
   fail "the program is not stripped"
 
 # The unpacked tree runs where it lies.
-[ "$(env -i PATH="$PATH" HOME="$work" "$work/root/usr/bin/lumo" --version)" = "Lumo $version" ] ||
-  fail "the unpacked lumo --version does not answer Lumo $version"
+[ "$(env -i PATH="$PATH" HOME="$work" "$work/root/usr/bin/lumo" --version)" = "Lumo $shown" ] ||
+  fail "the unpacked lumo --version does not answer Lumo $shown"
 
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 using lumo::test::ScriptedAnswer;
@@ -61,6 +63,23 @@ QStringList noteRows(lumo::ClipStore& store) {
                                            revisions.getColumn(2).getString());
         }
         return rows;
+    }));
+}
+
+// Clips captured days ago, neither favourite nor deleted.
+void addOldClips(lumo::ClipStore& store, int count, int daysAgo) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
+        for (int i = 0; i < count; ++i) {
+            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
+                                         "VALUES (?, 'text', ?, ?)");
+            const std::string text = "old " + std::to_string(i);
+            insert.bind(
+                1, lumo::ClipStore::fingerprint(u"text"_s, QByteArray(text.c_str())).toStdString());
+            insert.bind(2, text);
+            insert.bind(3, static_cast<int64_t>(now - daysAgo * 86'400'000LL));
+            insert.exec();
+        }
     }));
 }
 
@@ -616,32 +635,85 @@ private Q_SLOTS:
         QCOMPARE(f.pauseCallbacks, (QList<bool>{true, false}));
     }
 
+    // A period that deletes records asks first; confirmed, it purges, reports the count, and
+    // the record count on the page follows.
     void retentionReportsThePurge() {
         SettingsFixture f;
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        lumo::waitFor(f.store->exclusive([now](SQLite::Database& db) {
-            for (int i = 0; i < 3; ++i) {
-                SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
-                                             "VALUES (?, 'text', ?, ?)");
-                const std::string text = "old " + std::to_string(i);
-                insert.bind(1, lumo::ClipStore::fingerprint(u"text"_s, QByteArray(text.c_str()))
-                                   .toStdString());
-                insert.bind(2, text);
-                insert.bind(3, static_cast<int64_t>(now - 400LL * 86'400'000));
-                insert.exec();
-            }
-        }));
+        addOldClips(*f.store, 3, 400);
         lumo::waitFor(f.store->save(std::nullopt, u"new"_s));
         QVERIFY(f.open(u"clipboard"_s));
         QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(0));
+        QVERIFY(f.text(u"clipUsage"_s).startsWith(u"当前 4 条"_s));
         QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
         QVERIFY(choose(f.find<QComboBox>(u"retentionChoice"_s), 365));
+        QTRY_VERIFY(lumo::GlassDialog::active());
+        QCOMPARE(lumo::GlassDialog::active()->title(), u"缩短保存期限"_s);
+        QVERIFY(lumo::GlassDialog::active()->message().contains(u"将立即删除 3 条"_s));
+        QVERIFY(lumo::test::answerDialog(u"删除并保存"_s));
         QVERIFY(finished.wait(5000));
         QCOMPARE(f.takeDialog(),
                  qMakePair(u"设置结果"_s, u"已设置为一年，已清理 3 条过期记录。"_s));
         f.settle();
         QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(365));
         QCOMPARE(clipRows(*f.store).size(), 1);
+        QVERIFY2(f.text(u"clipUsage"_s).startsWith(u"当前 1 条"_s),
+                 qPrintable(f.text(u"clipUsage"_s)));
+    }
+
+    // Cancelling the question leaves the database as it was and the drop-down on the stored
+    // period; a period that deletes nothing needs no question.
+    void shorterRetentionCancelledChangesNothing() {
+        SettingsFixture f;
+        addOldClips(*f.store, 2, 2);
+        lumo::waitFor(f.store->setRetentionDays(7));
+        QVERIFY(f.open(u"clipboard"_s));
+        const auto rows = clipRows(*f.store);
+        QCOMPARE(rows.size(), 2);
+        QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
+        QVERIFY(choose(f.find<QComboBox>(u"retentionChoice"_s), 1));
+        QTRY_VERIFY(lumo::GlassDialog::active());
+        QVERIFY(lumo::GlassDialog::active()->message().contains(u"将立即删除 2 条"_s));
+        QVERIFY(lumo::test::answerDialog(u"取消"_s));
+        QVERIFY(finished.count() > 0 || finished.wait(5000));
+        QVERIFY(!f.page->result());
+        QTest::qWait(100);
+        QVERIFY(!lumo::GlassDialog::active());
+        f.settle();
+        QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(7));
+        QCOMPARE(lumo::waitFor(f.store->setting(u"retentionDays"_s)),
+                 std::optional<QString>(u"7"_s));
+        QCOMPARE(clipRows(*f.store), rows);
+        QCOMPARE(lumo::waitFor(f.store->exclusive([](SQLite::Database& db) {
+                     return db
+                         .execAndGet("SELECT COUNT(*) FROM changes WHERE operation = "
+                                     "'delete'")
+                         .getInt();
+                 })),
+                 0);
+
+        // Three days purge nothing: set at once.
+        QVERIFY(choose(f.find<QComboBox>(u"retentionChoice"_s), 3));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(f.takeDialog(),
+                 qMakePair(u"设置结果"_s, u"已设置为3 天，已清理 0 条过期记录。"_s));
+        QCOMPARE(lumo::waitFor(f.store->retentionDays()), 3);
+        QCOMPARE(clipRows(*f.store), rows);
+    }
+
+    // Paused for this boot: the resume button stands at its own width, as the other buttons do,
+    // and resumes.
+    void resumeHintButton() {
+        SettingsFixture f;
+        lumo::waitFor(f.desktop->pauseHintForBoot());
+        QVERIFY(f.open());
+        auto* resume = f.find<QPushButton>(u"resumeHint"_s);
+        QVERIFY(resume);
+        auto* card = f.page->findChild<QWidget*>(u"sectionShortcuts"_s);
+        QVERIFY(resume->width() <= resume->sizeHint().width() + 2);
+        QVERIFY(resume->width() < card->width() / 2);
+        QVERIFY(f.runClick(u"resumeHint"_s));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"快捷功能提示已恢复。"_s));
+        QVERIFY(!f.desktop->hintPausedForBoot());
     }
 
     void translationSourceAndDialogs() {

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
@@ -76,7 +79,16 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(configDir() + u"/tessaly.sqlite"_s));
         QVERIFY(!QFile::exists(configDir() + u"/storage-location.json"_s));
         QCOMPARE(m_window->windowTitle(), u"Lumo"_s);
-        QCOMPARE(m_window->size(), QSize(1100, 720));
+        // 1100 × 720 where the screen has room for it (and its frame); cut down to the screen
+        // where it has not (the offscreen screen is 800 wide).
+        const QRect area = m_window->screen()->availableGeometry();
+        if (area.width() >= 1200 && area.height() >= 800) {
+            QCOMPARE(m_window->size(), QSize(1100, 720));
+        } else {
+            QVERIFY(m_window->width() <= 1100 && m_window->height() <= 720);
+            QVERIFY(area.contains(m_window->geometry()));
+            QVERIFY(m_window->width() >= std::min(1100, area.width() - 40));
+        }
         QCOMPARE(m_window->minimumSize(), QSize(420, 500));
         QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
         // The host shows the window after its first frame; the module does not.

@@ -733,6 +733,12 @@ void TestClipStore::retention() {
 
     lumo::waitFor(store->setSetting(u"retentionDays"_s, stored));
     QCOMPARE(lumo::waitFor(store->retentionDays()), days);
+    // Counting what a retention would purge, as the settings ask before a shorter one, purges
+    // nothing.
+    if (lumo::ClipStore::isRetentionOption(days)) {
+        QCOMPARE(lumo::waitFor(store->countExpiring(days)), purged);
+        QCOMPARE(queryInt(*store, "SELECT COUNT(*) FROM clips WHERE deleted = 1"), 0);
+    }
     QCOMPARE(lumo::waitFor(store->purgeExpired()), purged);
     QStringList texts;
     for (const lumo::Clip& clip : lumo::waitFor(store->list())) {
@@ -752,6 +758,9 @@ void TestClipStore::refusesUnknownRetention() {
     lumo::waitFor(store->save(std::nullopt, u"two days old"_s));
     lumo::Clock::setForTesting(kNow);
     QCOMPARE(errorOf(store->setRetentionDays(2)), u"请选择有效的保存期限"_s);
+    QCOMPARE(errorOf(store->countExpiring(2)), u"请选择有效的保存期限"_s);
+    QCOMPARE(lumo::waitFor(store->countExpiring(1)), 1);
+    QCOMPARE(lumo::waitFor(store->countExpiring(3)), 0);
     QCOMPARE(lumo::waitFor(store->setting(u"retentionDays"_s)), std::nullopt);
     QCOMPARE(lumo::waitFor(store->setRetentionDays(1)), 1);
     QCOMPARE(lumo::waitFor(store->setting(u"retentionDays"_s)), std::optional<QString>(u"1"_s));

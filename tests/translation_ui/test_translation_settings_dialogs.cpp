@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -216,6 +218,72 @@ private Q_SLOTS:
         QVERIFY(button(d, u"保存 API 设置"_s)->isEnabled());
         d->reject();
         QCOMPARE(f.result(), std::nullopt);
+    }
+
+    // Over the window the settings open it in: a refused save and the cleared token are told
+    // in a line that stays in view above the buttons, and no part of the form hides below them.
+    void chatMessageStaysInView_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("formScrolls");
+        QTest::newRow("main window") << QSize(1100, 720) << false;
+        QTest::newRow("low window") << QSize(760, 500) << true;
+    }
+    void chatMessageStaysInView() {
+        QFETCH(QSize, window);
+        QFETCH(bool, formScrolls);
+        auto store = std::make_shared<MemorySecureStore>();
+        store->values.insert(kChatKey, chatJson(u"https://api.example.com/v1"_s, u"sk-old"_s));
+        QWidget host;
+        host.resize(window);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto task = lumo::openTranslationSettings(&host, TranslationSettings(store));
+        QTRY_VERIFY(openDialog<TranslationSettingsDialog>());
+        auto* d = openDialog<TranslationSettingsDialog>();
+        QTRY_VERIFY(!d->isLoading());
+        auto* form = d->findChild<QScrollArea*>(u"form"_s);
+        auto* message = d->findChild<QLabel*>(u"message"_s);
+        auto* save = button(d, u"保存 API 设置"_s);
+        QVERIFY(form && message && save);
+        QVERIFY(!form->isAncestorOf(message));
+        QVERIFY(!message->isVisible());
+
+        const auto expectInView = [&](const QString& text) {
+            QTRY_COMPARE(d->errorText(), text);
+            QTRY_VERIFY(message->isVisible());
+            QCoreApplication::processEvents();
+            const QRect line(message->mapTo(&host, QPoint(0, 0)), message->size());
+            const QRect saveRect(save->mapTo(&host, QPoint(0, 0)), save->size());
+            QVERIFY(host.rect().contains(line));
+            QVERIFY(line.bottom() < saveRect.top());
+            QVERIFY(message->heightForWidth(message->width()) <= message->height());
+            // The whole card, buttons included, lies inside the window.
+            auto* card = d->findChild<QFrame*>(u"glassDialogCard"_s);
+            QVERIFY(card);
+            QVERIFY(host.rect().contains(QRect(card->mapTo(&host, QPoint(0, 0)), card->size())));
+            QVERIFY(host.rect().contains(saveRect));
+        };
+        // Scrolled to the top, where the user starts: the message below the form is still seen.
+        field(d, u"maxTokens"_s)->setText(u"5"_s);
+        form->verticalScrollBar()->setValue(0);
+        save->click();
+        QTRY_VERIFY(!d->isSaving());
+        expectInView(u"最大输出 Token 请设置为 128–65536"_s);
+        field(d, u"endpoint"_s)->setText(u"https://other.example.org/v1"_s);
+        expectInView(u"服务地址已变更，请重新填写对应平台的 Token"_s);
+        // The form scrolls only when the window has no room for it, and scrolled to its end it
+        // shows its last line whole.
+        QCOMPARE(form->verticalScrollBar()->maximum() > 0, formScrolls);
+        form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+        QLabel* last = form->widget()->findChildren<QLabel*>().constLast();
+        QVERIFY(last->text().contains(u"localhost"_s));
+        const QRect lastRect(last->mapTo(form->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(form->viewport()->rect().contains(lastRect));
+        const QRect formRect(form->mapTo(&host, QPoint(0, 0)), form->size());
+        QVERIFY(host.rect().contains(formRect));
+        QVERIFY(formRect.bottom() < save->mapTo(&host, QPoint(0, 0)).y());
+        d->reject();
+        QCOMPARE(lumo::waitFor(std::move(task)), std::nullopt);
     }
 
     void onlyDigitsInMaximum() {

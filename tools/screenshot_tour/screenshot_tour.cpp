@@ -6,6 +6,7 @@
 #include "app/core/async.h"
 #include "app/core/errors.h"
 #include "app/desktop/desktop_controller.h"
+#include "app/desktop/ui/system_tray.h"
 #include "app/desktop/ui/widget_window_service.h"
 #include "app/extensions/extension_controller.h"
 #include "app/library/thumbnail_cache.h"
@@ -41,11 +42,13 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +205,32 @@ bool save(QWidget* window, const QString& path) {
     return ok;
 }
 
+// The screen under the window and an open pop-up (a window of its own, which grab() leaves out).
+bool saveWithPopup(QWidget* window, QWidget* popup, const QString& path) {
+    QTest::qWait(400);
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (popup && popup->isVisible()) {
+        area |= popup->frameGeometry();
+    }
+    const bool ok = window->screen()
+                        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(path, "PNG");
+    std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// A drop-down list of the page, opened as a click opens it.
+bool saveOpenList(QWidget* window, QComboBox* box, const QString& path) {
+    if (!box) {
+        std::fprintf(stderr, "no drop-down for %s\n", qPrintable(path));
+        return false;
+    }
+    box->showPopup();
+    const bool ok = saveWithPopup(window, box->view()->window(), path);
+    box->hidePopup();
+    return ok;
+}
+
 // The translation settings dialogs over the window: as loaded, and with the notices a user meets.
 // The settings go to the keyring of the tour's private desktop.
 bool saveTranslationDialogs(QWidget* window, const QString& out) {
@@ -220,6 +249,15 @@ bool saveTranslationDialogs(QWidget* window, const QString& out) {
         endpoint->setText(u"https://api.example.com/v1"_s);
     }
     ok = save(window, out + u"/translation-settings-endpoint-changed.png"_s) && ok;
+    if (auto* maximum = chatDialog->findChild<QLineEdit*>(u"maxTokens"_s)) {
+        maximum->setText(u"5"_s);
+    }
+    chatDialog->save();
+    ok = QTest::qWaitFor([&] { return !chatDialog->isSaving(); }, 5000) && ok;
+    ok = save(window, out + u"/translation-settings-refused.png"_s) && ok;
+    window->resize(760, 500);
+    ok = save(window, out + u"/translation-settings-refused-low.png"_s) && ok;
+    window->resize(1100, 720);
     chatDialog->reject();
     lumo::waitFor(std::move(chat));
 
@@ -351,6 +389,16 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
         std::fputs("the update check offered no install\n", stderr);
         ok = false;
     }
+    settings->selectCategory(u"general"_s);
+    QTest::qWait(100);
+    if (auto* editor = settings->findChild<QWidget*>(u"editorHintDismiss"_s)) {
+        ok = saveOpenList(window, editor->findChild<QComboBox*>(u"shortcutKey"_s),
+                          out + u"/list-shortcut-key.png"_s) &&
+             ok;
+    }
+    ok = saveOpenList(window, settings->findChild<QComboBox*>(u"hintModifier"_s),
+                      out + u"/list-hint-key.png"_s) &&
+         ok;
     window->resize(640, 820);
     settings->selectCategory(u"general"_s);
     ok = save(window, out + u"/settings-general-narrow.png"_s) && ok;
@@ -391,7 +439,15 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
             return false;
         }
         ok = save(window, out + u"/module-"_s + module + u".png"_s) && ok;
+        if (module == u"translation"_s) {
+            ok = saveOpenList(window, view->findChild<QComboBox*>(u"translationSource"_s),
+                              out + u"/list-translation-source.png"_s) &&
+                 ok;
+        }
         if (module == u"clipboard"_s) {
+            ok = saveOpenList(window, view->findChild<QComboBox*>(u"retentionChoice"_s),
+                              out + u"/list-retention.png"_s) &&
+                 ok;
             window->resize(640, 820);
             ok = save(window, out + u"/module-clipboard-narrow.png"_s) && ok;
             window->resize(1100, 720);
@@ -572,6 +628,23 @@ int main(int argc, char** argv) {
         dialog->accept();
     }
     lumo::waitFor(std::move(message));
+
+    // A context menu of a field, and the tray's menu, in the theme.
+    if (auto* clipboard = page.clipboardPage()) {
+        QLineEdit* search = clipboard->searchField();
+        search->setText(u"会议"_s);
+        std::unique_ptr<QMenu> context(search->createStandardContextMenu());
+        context->popup(search->mapToGlobal(QPoint(40, search->height())));
+        ok = saveWithPopup(&window, context.get(), out + u"/context-menu.png"_s) && ok;
+        context->hide();
+        search->clear();
+    }
+    {
+        auto tray = lumo::SystemTray::buildMenu(lumo::DesktopController::trayMenu());
+        tray->popup(window.mapToGlobal(QPoint(window.width() - 260, 80)));
+        ok = saveWithPopup(&window, tray.get(), out + u"/tray-menu.png"_s) && ok;
+        tray->hide();
+    }
 
     // The note window: list and editor, trash view, history, the narrow layout with its drawer.
     lumo::waitFor(controller->openNoteWindow());

@@ -1,6 +1,7 @@
 #include "app/desktop/ui/system_tray.h"
 
 #include "app/core/errors.h"
+#include "app/theme/ui/glass_theme.h"
 
 #include <QIcon>
 #include <QMenu>
@@ -12,6 +13,21 @@ namespace lumo {
 
 QString SystemTray::iconPath() {
     return QStringLiteral(LUMO_TRAY_ICON);
+}
+
+std::unique_ptr<QMenu> SystemTray::buildMenu(const QList<TrayMenuItem>& items) {
+    auto menu = std::make_unique<QMenu>();
+    menu->setObjectName(u"trayMenu"_s);
+    // No themed window lies below the tray menu: it takes the theme itself.
+    GlassTheme::themeMenu(menu.get());
+    for (const TrayMenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator()->setEnabled(false);
+            continue;
+        }
+        menu->addAction(item.label)->setObjectName(item.key);
+    }
+    return menu;
 }
 
 SystemTray::SystemTray(QObject* parent)
@@ -29,16 +45,12 @@ void SystemTray::setUp(const QString& tooltip, const QList<TrayMenuItem>& items)
     if (image.isNull()) {
         throw StateError(u"托盘图标无法读取"_s);
     }
-    auto menu = std::make_unique<QMenu>();
-    for (const TrayMenuItem& item : items) {
-        if (item.separator) {
-            menu->addSeparator()->setEnabled(false);
-            continue;
+    auto menu = buildMenu(items);
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            connect(action, &QAction::triggered, this,
+                    [this, key = action->objectName()] { Q_EMIT menuItemClicked(key); });
         }
-        QAction* action = menu->addAction(item.label);
-        action->setObjectName(item.key);
-        connect(action, &QAction::triggered, this,
-                [this, key = item.key] { Q_EMIT menuItemClicked(key); });
     }
     auto icon = std::make_unique<QSystemTrayIcon>(image);
     icon->setToolTip(tooltip);

@@ -18,6 +18,8 @@ class SystemTray : public TrayService {
 public:
     // The icon drawn for the tray, from the application's resources.
     static QString iconPath();
+    // The tray's context menu in the glass theme: one action per item, named by its key.
+    static std::unique_ptr<QMenu> buildMenu(const QList<TrayMenuItem>& items);
 
     explicit SystemTray(QObject* parent = nullptr);
     ~SystemTray() override;

@@ -1,9 +1,10 @@
 #include "app/desktop/ui/widget_window_service.h"
 
+#include "app/desktop/ui/window_placement.h"
+
 #include <QCloseEvent>
 #include <QCoroTimer>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWindow>
 
 #include <chrono>
@@ -104,7 +105,7 @@ void WidgetWindowService::setBounds(const QRect& bounds) {
         m_pendingBounds = bounds;
     } else {
         m_pendingBounds.reset();
-        m_window->setGeometry(bounds);
+        placeWindow(m_window, bounds);
     }
 }
 
@@ -116,14 +117,14 @@ void WidgetWindowService::setTitle(const QString& title) {
 
 void WidgetWindowService::setMinimumSize(const QSize& size) {
     if (m_window) {
-        m_window->setMinimumSize(size);
+        setWindowMinimumSize(m_window, size);
     }
 }
 
 void WidgetWindowService::setSize(const QSize& size) {
     if (m_window) {
         m_pendingBounds.reset();
-        m_window->resize(size);
+        resizeWindow(m_window, size);
     }
 }
 
@@ -131,21 +132,8 @@ void WidgetWindowService::center() {
     if (!m_window) {
         return;
     }
-    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
-        return;
-    }
     m_pendingBounds.reset();
-    if (m_window->isMinimized()) {
-        // The frame of a minimised window is not known: its own rectangle is centred.
-        QRect client = m_window->geometry();
-        client.moveCenter(screen->availableGeometry().center());
-        m_window->setGeometry(client);
-        return;
-    }
-    QRect frame = m_window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    m_window->move(frame.topLeft());
+    centreWindow(m_window, m_window->size());
 }
 
 void WidgetWindowService::setAlwaysOnTop(bool on) {
@@ -209,7 +197,7 @@ bool WidgetWindowService::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowStateChange: {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
         if (!m_window->isMinimized() && m_pendingBounds) {
-            m_window->setGeometry(*std::exchange(m_pendingBounds, std::nullopt));
+            placeWindow(m_window, *std::exchange(m_pendingBounds, std::nullopt));
         }
         if (m_window->isMinimized() && !(change->oldState() & Qt::WindowMinimized)) {
             Q_EMIT minimized();

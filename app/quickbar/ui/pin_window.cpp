@@ -1,6 +1,7 @@
 #include "app/quickbar/ui/pin_window.h"
 
 #include "app/core/errors.h"
+#include "app/desktop/ui/window_placement.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/ui/quick_bar_palette.h"
 #include "app/startup/ui/failure_screen.h"
@@ -155,9 +156,9 @@ Task<> openPinWindow(QWidget* window, QString requestPath) {
     window->setPalette(palette);
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setWindowTitle(u"Lumo · 钉住截图"_s);
-    window->setMinimumSize(PinLimits::kMinWidth, PinLimits::kMinHeight);
-    window->resize(int(pin.request.width), int(pin.request.height));
-    window->move(qRound(pin.request.x), qRound(pin.request.y));
+    setWindowMinimumSize(window, QSize(PinLimits::kMinWidth, PinLimits::kMinHeight));
+    placeWindow(window, QRect(qRound(pin.request.x), qRound(pin.request.y), int(pin.request.width),
+                              int(pin.request.height)));
     auto* screen = new PinScreen(image);
     setWindowContent(window, screen);
     screen->setFocus();

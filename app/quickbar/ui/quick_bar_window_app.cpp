@@ -3,6 +3,7 @@
 #include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/free_memory.h"
+#include "app/desktop/ui/window_placement.h"
 #include "app/extensions/extension_controller.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
@@ -321,9 +322,10 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     if (bounds.isNull() || !bounds.canConvert<QVariantMap>() || !map.contains(u"width"_s)) {
         throw FormatError(u"无法获取屏幕尺寸"_s);
     }
-    window->setGeometry(qRound(map.value(u"x"_s).toDouble()), qRound(map.value(u"y"_s).toDouble()),
-                        qRound(map.value(u"width"_s).toDouble()),
-                        qRound(map.value(u"height"_s).toDouble()));
+    placeWindow(window,
+                QRect(qRound(map.value(u"x"_s).toDouble()), qRound(map.value(u"y"_s).toDouble()),
+                      qRound(map.value(u"width"_s).toDouble()),
+                      qRound(map.value(u"height"_s).toDouble())));
     window->hide();
 
     // The path comes from the command line: only an existing database is opened, never made.

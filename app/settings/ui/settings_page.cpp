@@ -526,8 +526,9 @@ void SettingsPage::addShortcutSection(QVBoxLayout* outer) {
             auto* resume = actionButton(u"立即恢复快捷功能提示"_s, u"resumeHint"_s, card);
             resume->setEnabled(!busy());
             connect(resume, &QPushButton::clicked, this, &SettingsPage::resumeHint);
-            buttonRow(column)->addWidget(resume);
-            buttonRow(column)->addStretch(1);
+            auto* resumeRow = buttonRow(column);
+            resumeRow->addWidget(resume);
+            resumeRow->addStretch(1);
         }
         QList<QPair<QString, QVariant>> modifiers;
         for (const QString& m : DesktopPreferences::hintModifiers()) {
@@ -1123,10 +1124,40 @@ void SettingsPage::setRetention(int days) {
     QPointer<SettingsPage> self(this);
     ClipStore* store = m_inputs.store;
     if (!runAction([self, store, days]() -> Task<std::optional<QString>> {
+            // A period that deletes records at once is set only when the user confirms it.
+            auto counting = store->countExpiring(days);
+            const int expiring = co_await counting;
+            if (expiring > 0) {
+                if (!self) {
+                    co_return std::nullopt;
+                }
+                auto asking =
+                    askConfirmation(self.data(), u"缩短保存期限"_s,
+                                    u"改为“"_s + settings_texts::retentionLabel(days) +
+                                        u"”后，将立即删除 "_s + QString::number(expiring) +
+                                        u" 条超过期限的记录（收藏不受影响），删除后无法恢复。"_s,
+                                    u"删除并保存"_s, u"取消"_s, true);
+                const bool confirmed = co_await asking;
+                if (!confirmed) {
+                    // The drop-down goes back to the stored period when the page is redrawn.
+                    co_return std::nullopt;
+                }
+            }
             auto setting = store->setRetentionDays(days);
             const int purged = co_await setting;
             if (self) {
                 self->m_retentionDays = days;
+            }
+            // The record counts on the page follow the purge; the period is set even when they
+            // cannot be read again.
+            try {
+                auto measuring = StorageUsage::read(*store);
+                const StorageUsage usage = co_await measuring;
+                if (self) {
+                    self->m_usage = usage;
+                }
+            } catch (const std::exception& error) {
+                qWarning().noquote() << "reading the storage usage failed:" << describeError(error);
             }
             co_return u"已设置为"_s + settings_texts::retentionLabel(days) + u"，已清理 "_s +
                 QString::number(purged) + u" 条过期记录。"_s;

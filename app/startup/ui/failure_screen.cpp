@@ -1,5 +1,7 @@
 #include "app/startup/ui/failure_screen.h"
 
+#include "app/desktop/ui/window_placement.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -38,6 +40,7 @@ void showFailureScreen(QWidget* window, const QString& description) {
     auto* layout = new QVBoxLayout(screen);
     layout->addWidget(label, 0, Qt::AlignCenter);
     setWindowContent(window, screen);
+    resizeWindow(window, window->size());
     window->show();
 }
 

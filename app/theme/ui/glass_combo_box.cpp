@@ -4,8 +4,15 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 namespace lumo {
+
+GlassComboBox::GlassComboBox(QWidget* parent)
+    : QComboBox(parent) {
+    // Focus by click or Tab only: a wheel that passes over the box must not take it.
+    setFocusPolicy(Qt::StrongFocus);
+}
 
 void GlassComboBox::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);
@@ -21,6 +28,11 @@ void GlassComboBox::paintEvent(QPaintEvent* event) {
     chevron.lineTo(centre + QPointF(0, 2));
     chevron.lineTo(centre + QPointF(4.5, -2.5));
     painter.drawPath(chevron);
+}
+
+void GlassComboBox::wheelEvent(QWheelEvent* event) {
+    // Left to the parent: a scroll area scrolls, nothing else changes.
+    event->ignore();
 }
 
 } // namespace lumo

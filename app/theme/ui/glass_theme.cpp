@@ -1,10 +1,60 @@
 #include "app/theme/ui/glass_theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
 
 namespace lumo {
+namespace {
+
+// Cuts every pop-up window of the application (drop-down lists, menus) to the rounded shape its
+// style sheet draws, whenever it is shown or resized: a window of its own cannot show the page
+// through its corners. Watches the application once the theme is first applied.
+class PopupShaper : public QObject {
+public:
+    static void install() {
+        static PopupShaper* shaper = [] {
+            auto* created = new PopupShaper(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(created);
+            return created;
+        }();
+        Q_UNUSED(shaper);
+    }
+
+    static bool isPopup(const QWidget* widget) {
+        return widget->isWindow() && (qobject_cast<const QMenu*>(widget) ||
+                                      widget->inherits("QComboBoxPrivateContainer"));
+    }
+
+    static void shape(QWidget* popup) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(popup->rect()), GlassTheme::kPopupRadius,
+                            GlassTheme::kPopupRadius);
+        popup->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Resize) && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (isPopup(widget)) {
+                shape(widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
 
 const QString GlassTheme::kFontFamily = u"Noto Sans CJK SC"_s;
 
@@ -31,6 +81,9 @@ QColor GlassTheme::shadow() {
 }
 QColor GlassTheme::seedTint() {
     return QColor(0x67, 0x54, 0xc8, 34);
+}
+QColor GlassTheme::popupSurface() {
+    return QColor(0xfb, 0xfb, 0xfe);
 }
 QColor GlassTheme::iconHover() {
     return QColor(0x67, 0x54, 0xc8, 26);
@@ -105,24 +158,29 @@ QPushButton { background: rgba(255,255,255,170); border: 1px solid rgba(255,255,
   border-radius: 12px; padding: 7px 16px; font-weight: 600; }
 QPushButton:hover { background: rgba(255,255,255,235); }
 QPushButton:pressed { background: rgba(103,84,200,40); }
-QPushButton:disabled { color: %3; background: rgba(255,255,255,90); }
+/* Disabled: no fill, a faint outline and faded text, so that it never reads as a button to press. */
+QPushButton:disabled { color: rgba(39,48,75,90); background: transparent;
+  border: 1px solid rgba(39,48,75,38); }
 QPushButton[variant="primary"] { background: %5; color: white; border: none; }
 QPushButton[variant="primary"]:hover { background: #7565d3; }
 QPushButton[variant="primary"]:pressed { background: #5846b5; }
-QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,90); color: rgba(255,255,255,200); }
+QPushButton[variant="primary"]:disabled { background: rgba(103,84,200,70); color: rgba(255,255,255,190);
+  border: none; }
 QPushButton[variant="danger"] { background: %4; color: white; border: none; }
 QPushButton[variant="danger"]:hover { background: #d64545; }
 QPushButton[variant="danger"]:pressed { background: #a81f1f; }
-QPushButton[variant="danger"]:disabled { background: rgba(198,40,40,80); color: rgba(255,255,255,210); }
+QPushButton[variant="danger"]:disabled { background: rgba(198,40,40,70); color: rgba(255,255,255,190);
+  border: none; }
 QPushButton[variant="text"] { background: transparent; border: none; color: %5; padding: 6px 10px; }
 QPushButton[variant="text"]:hover { background: rgba(103,84,200,26); }
+QPushButton[variant="text"]:disabled { color: rgba(39,48,75,90); background: transparent; border: none; }
 QPushButton[variant="chip"] { border-radius: 12px; padding: 6px 14px; font-weight: 500; }
 QPushButton[variant="chip"]:checked { background: rgba(103,84,200,34); color: %5;
   border: 1px solid rgba(103,84,200,90); font-weight: 700; }
 QToolButton { background: transparent; border: none; border-radius: 12px; padding: 6px; }
 QToolButton:hover { background: rgba(103,84,200,26); }
 QToolButton:pressed { background: rgba(103,84,200,50); }
-QToolButton:disabled { background: transparent; }
+QToolButton:disabled { background: transparent; color: rgba(39,48,75,90); }
 QToolButton[variant="nav"] { border-radius: 14px; padding: 10px 14px; text-align: left;
   font-size: 10.5pt; font-weight: 500; }
 QToolButton[variant="nav"]:checked { background: rgba(103,84,200,34); color: %5; font-weight: 700; }
@@ -146,30 +204,46 @@ QPlainTextEdit[variant="field"], QTextBrowser[variant="field"] { background: rgb
   selection-background-color: %5; }
 QPlainTextEdit[variant="field"]:focus { border: 1px solid %5; }
 QComboBox { background: rgba(255,255,255,185); border: 1px solid rgba(255,255,255,230);
-  border-radius: 12px; padding: 7px 14px; font-size: 10.5pt; }
+  border-radius: 12px; padding: 7px 14px; font-size: 10.5pt; combobox-popup: 0; }
 QComboBox:hover { background: rgba(255,255,255,235); }
 QComboBox:focus { border: 2px solid %5; padding: 6px 13px; }
 QComboBox:disabled { color: %3; background: rgba(255,255,255,90); }
 QComboBox::drop-down { border: none; width: 30px; }
 QComboBox::down-arrow { image: none; width: 0; height: 0; }
 QTextBrowser[tone="error"] { color: %4; }
-QComboBox QAbstractItemView { background: white; border: 1px solid rgba(39,48,75,40); padding: 4px;
-  selection-background-color: rgba(103,84,200,40); selection-color: %1; outline: none; }
-QMenu { background: white; border: 1px solid rgba(39,48,75,40); border-radius: 10px; padding: 6px; }
-QMenu::item { padding: 7px 18px; border-radius: 6px; }
+/* Pop-ups: a drop-down list as a list under its field (never a menu with scroll arrows), and
+   menus, on an opaque pale glass surface (a pop-up is a window of its own, nothing shows through)
+   with the theme's rounded rows. */
+QComboBoxPrivateContainer { background: %6; border: none; padding: 0; }
+QComboBox QAbstractItemView { background: %6; border: 1px solid rgba(103,84,200,70);
+  border-radius: 12px; padding: 6px; outline: none; font-size: 10.5pt;
+  selection-background-color: rgba(103,84,200,34); selection-color: %5; }
+QComboBox QAbstractItemView::item { min-height: 32px; padding: 0 12px; border-radius: 8px; }
+QComboBox QAbstractItemView::item:hover { background: rgba(103,84,200,20); color: %1; }
+QComboBox QAbstractItemView::item:selected { background: rgba(103,84,200,34); color: %5; }
+QMenu { background: %6; border: 1px solid rgba(103,84,200,70); border-radius: 12px; padding: 6px;
+  font-size: 10.5pt; }
+QMenu::item { padding: 8px 32px 8px 14px; border-radius: 8px; min-width: 120px; }
 QMenu::item:selected { background: rgba(103,84,200,34); color: %5; }
+QMenu::item:disabled { color: %3; }
+QMenu::separator { height: 1px; background: rgba(39,48,75,28); margin: 5px 10px; }
 QProgressBar { background: rgba(103,84,200,30); border: none; border-radius: 2px; max-height: 4px; }
 QProgressBar::chunk { background: %5; border-radius: 2px; }
-)"_s.arg(textColor.name(), mutedText().name(), faintText().name(), error().name(),
-         seedColor.name());
+)"_s.arg(textColor.name(), mutedText().name(), faintText().name(), error().name(), seedColor.name(),
+         popupSurface().name());
     theme.m_styleSheet = sheet;
     return theme;
 }
 
 void GlassTheme::apply(QWidget* root) const {
+    PopupShaper::install();
     root->setPalette(m_palette);
     root->setFont(font());
     root->setStyleSheet(m_styleSheet);
+}
+
+void GlassTheme::themeMenu(QMenu* menu) {
+    light().apply(menu);
 }
 
 } // namespace lumo

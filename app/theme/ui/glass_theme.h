@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QString>
 
+class QMenu;
 class QWidget;
 
 namespace lumo {
@@ -25,6 +26,7 @@ public:
     static constexpr int kChipRadius = 12;
     static constexpr int kTileRadius = 14;
     static constexpr int kSnackRadius = 14;
+    static constexpr int kPopupRadius = 12; // drop-down lists and menus
 
     static const QString kFontFamily;
 
@@ -39,6 +41,7 @@ public:
     static QColor shadow();         // soft shadow under panels
     static QColor seedTint();       // selected chips and entries
     static QColor iconHover();      // round hover spot behind icon buttons
+    static QColor popupSurface();   // the opaque pale surface of lists and menus
 
     // The light theme: palette and style sheet for a root widget and everything below it.
     static GlassTheme light();
@@ -49,6 +52,11 @@ public:
 
     // Gives root and its children the palette, the font and the style sheet.
     void apply(QWidget* root) const;
+
+    // Pop-ups are windows of their own. A drop-down list or a context menu takes the theme from
+    // the themed window it belongs to; a menu without one (the tray menu) is given it here. Once
+    // the theme is applied anywhere, every menu and drop-down list is cut to its rounded shape.
+    static void themeMenu(QMenu* menu);
 
 private:
     QPalette m_palette;

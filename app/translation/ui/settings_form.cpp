@@ -14,7 +14,7 @@ namespace lumo {
 
 void addFieldRow(QVBoxLayout* column, const QString& label, QWidget* field, const QString& help) {
     auto* box = new QVBoxLayout;
-    box->setSpacing(6);
+    box->setSpacing(4);
     QLabel* title = roleLabel(label, u"heading"_s, field->parentWidget());
     title->setBuddy(field);
     box->addWidget(title);

@@ -8,12 +8,16 @@
 #include "app/translation/ui/settings_form.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,8 @@ namespace {
 const QString kLoadFailed = u"无法读取系统安全存储，请检查应用权限后重试"_s;
 const QString kSaveFailed = u"安全存储写入失败，请检查本机权限；Token 未写入剪贴板数据库"_s;
 const QString kEndpointChanged = u"服务地址已变更，请重新填写对应平台的 Token"_s;
+// The least of the form that stays in view in a very low window.
+constexpr int kMinimumFormHeight = 120;
 
 // Scheme, host and port of an address as typed; empty when it is no http/https
 // address with a host.
@@ -59,7 +65,7 @@ TranslationSettingsDialog::TranslationSettingsDialog(TranslationSettings setting
     auto* page = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(16);
+    column->setSpacing(8);
     m_scroll->setWidget(page);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -109,13 +115,16 @@ TranslationSettingsDialog::TranslationSettingsDialog(TranslationSettings setting
     column->addWidget(
         roleLabel(u"打开翻译时会自动发送所选内容到当前翻译接口。本地模型可使用 localhost 地址。"_s,
                   u"faint"_s, page));
-    m_message = roleLabel(QString(), u"error"_s, page);
-    m_message->setObjectName(u"message"_s);
-    column->addWidget(m_message);
     column->addStretch(1);
 
     content()->addWidget(m_scroll);
-    m_scroll->setMinimumHeight(qMin(page->sizeHint().height() + 8, 460));
+    // The message stands under the form, outside it, right above the buttons: a refused save or
+    // a cleared token is seen however far the form is scrolled.
+    m_message = roleLabel(QString(), u"error"_s, this);
+    m_message->setObjectName(u"message"_s);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->hide();
+    content()->addWidget(m_message);
 
     m_reload = actionButton(this, u"重新读取"_s, Role::Secondary, [this] { reload(); });
     m_cancel = addButton(u"取消"_s, Role::Secondary, kCancelled);
@@ -131,6 +140,30 @@ QString TranslationSettingsDialog::errorText() const {
 void TranslationSettingsDialog::showError(const QString& text) {
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
+    fitForm();
+}
+
+void TranslationSettingsDialog::resizeEvent(QResizeEvent* event) {
+    GlassDialog::resizeEvent(event);
+    fitForm();
+}
+
+void TranslationSettingsDialog::fitForm() {
+    // The form is as tall as its fields need, or as the window leaves room for beside the
+    // title, the message and the buttons; only then does it scroll.
+    QWidget* form = m_scroll->widget();
+    QWidget* card = m_scroll->parentWidget();
+    const int width = m_scroll->viewport()->width();
+    const int wanted = form->hasHeightForWidth() && width > 0 ? form->heightForWidth(width)
+                                                              : form->sizeHint().height();
+    const int outer = parentWidget() ? height() : screen()->availableGeometry().height();
+    // What the card's layout counts for the form now: its hint within its bounds.
+    const int counted = std::clamp(m_scroll->sizeHint().height(), m_scroll->minimumHeight(),
+                                   m_scroll->maximumHeight());
+    const int besides = card->sizeHint().height() - counted;
+    const QMargins edge = layout()->contentsMargins();
+    const int room = outer - edge.top() - edge.bottom() - besides;
+    m_scroll->setFixedHeight(std::max(kMinimumFormHeight, std::min(wanted, room)));
 }
 
 void TranslationSettingsDialog::updateState() {

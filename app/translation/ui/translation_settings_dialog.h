@@ -41,7 +41,11 @@ public:
     // Fills the vendor's default endpoint, model, maximum and image switch.
     void useDefaults();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitForm();
     Task<> load();
     Task<> store(TranslationConfig config);
     void endpointEdited(const QString& text);

@@ -3,6 +3,7 @@
 #include "app/account/account_controller.h"
 #include "app/account/task_key.h"
 #include "app/core/errors.h"
+#include "app/desktop/ui/window_placement.h"
 #include "app/extensions/extension_controller.h"
 #include "app/net/http_client.h"
 #include "app/startup/ui/failure_screen.h"
@@ -14,9 +15,9 @@
 #include "app/translation/ui/translation_dialog.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -91,12 +92,8 @@ void placeWindow(QWidget* window, const QString& source) {
     window->setWindowTitle(source == QString::fromUtf16(kScreenshotSource) ? u"Lumo · 截图翻译"_s
                                                                            : u"Lumo · 翻译"_s);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    window->setMinimumSize(660, 460);
-    window->resize(960, 620);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.center() - QPoint(480, 310));
-    }
+    setWindowMinimumSize(window, QSize(660, 460));
+    centreWindow(window, QSize(960, 620));
 }
 
 } // namespace
