@@ -5,8 +5,9 @@
 //  - BM_Keystroke100KB: a character typed into the body of a 100 KB note until the editor has
 //    repainted.
 //  - BM_KeystrokeLongLine: a character typed into a note whose body is one line of 1 MiB - 1 byte
-//    (words and CJK, no line feed, no title), until the editor has repainted and the events it
-//    posted have run.
+//    (no line feed, no title), until the editor has repainted and the events it posted have run.
+//    /0: words and CJK with spaces; /1: letters and digits without a space or any other place to
+//    break, as a pasted Base64 blob.
 //  - BM_OpenLongLine: picking that note from another one until its body has painted.
 //  - BM_HotkeyToNoteWindow: the host's "notepad" event until the note window is shown and the
 //    notepad has painted, in a library page on the same database (its window shown by the
@@ -200,7 +201,16 @@ public:
 };
 
 // One line of exactly bytes bytes of UTF-8: words with spaces, no line feed.
-QString longLine(qsizetype bytes) {
+QString longLine(qsizetype bytes, bool unbroken) {
+    if (unbroken) {
+        static const QString alphabet =
+            u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
+        QString text(bytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes; ++i) {
+            text[i] = alphabet[(i * 7 + i / 61) % alphabet.size()];
+        }
+        return text;
+    }
     QString text;
     qsizetype size = 0;
     for (int w = 0;; ++w) {
@@ -216,7 +226,7 @@ QString longLine(qsizetype bytes) {
 }
 
 // A note page on the shared database in a themed window, as the note window shows it, with the
-// long-line note stored and a small note to start from.
+// long-line note (unbroken or of words) stored and a small note to start from.
 struct LongLinePage {
     Notes& notes;
     QWidget window;
@@ -224,9 +234,9 @@ struct LongLinePage {
     QString longId;
     QString smallId;
 
-    explicit LongLinePage(Notes& fixture)
+    LongLinePage(Notes& fixture, bool unbroken)
         : notes(fixture) {
-        const QString body = longLine(1024 * 1024 - 1);
+        const QString body = longLine(1024 * 1024 - 1, unbroken);
         longId =
             lumo::waitFor(fixture.notes->saveNote(std::nullopt, QString(), body, QString(), false))
                 ->id;
@@ -252,7 +262,7 @@ struct LongLinePage {
 };
 
 void BM_KeystrokeLongLine(benchmark::State& state) {
-    LongLinePage fixture(sharedNotes());
+    LongLinePage fixture(sharedNotes(), state.range(0) != 0);
     lumo::waitFor(fixture.page->selectNote(fixture.longId));
     QPlainTextEdit* body = fixture.page->bodyField();
     body->setFocus();
@@ -281,7 +291,7 @@ void BM_KeystrokeLongLine(benchmark::State& state) {
 }
 
 void BM_OpenLongLine(benchmark::State& state) {
-    LongLinePage fixture(sharedNotes());
+    LongLinePage fixture(sharedNotes(), state.range(0) != 0);
     QPlainTextEdit* body = fixture.page->bodyField();
     for (auto _ : state) {
         lumo::waitFor(fixture.page->selectNote(fixture.smallId));
@@ -371,8 +381,8 @@ void BM_HotkeyToNoteWindow(benchmark::State& state) {
 LUMO_REPEATED_BENCHMARK(BM_ListWithQuery, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Save, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Keystroke100KB, kRepetitions);
-LUMO_REPEATED_BENCHMARK(BM_KeystrokeLongLine, kRepetitions);
-LUMO_REPEATED_BENCHMARK(BM_OpenLongLine, 10);
+LUMO_REPEATED_BENCHMARK(BM_KeystrokeLongLine, kRepetitions)->Arg(0)->Arg(1);
+LUMO_REPEATED_BENCHMARK(BM_OpenLongLine, 10)->Arg(0)->Arg(1);
 LUMO_REPEATED_BENCHMARK(BM_HotkeyToNoteWindow, kRepetitions);
 
 } // namespace

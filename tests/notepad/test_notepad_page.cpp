@@ -7,6 +7,7 @@
 #include "tests/support/store_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void saveAndCloseRunsCloseAfterSave();
     void failedCloseLeavesPageOpen();
     void narrowLayoutUsesDrawer();
+    void longLineRoundTrips_data();
+    void longLineRoundTrips();
 
 private:
     void makePage(NotepadPage::CloseAction close = {});
@@ -400,6 +404,98 @@ void TestNotepadPage::narrowLayoutUsesDrawer() {
     QTRY_VERIFY(!m_page->narrow());
     QVERIFY(m_page->noteList()->isVisible());
     QVERIFY(!m_page->listButton()->isVisible());
+}
+
+void TestNotepadPage::longLineRoundTrips_data() {
+    QTest::addColumn<QString>("body");
+    const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
+    QString blob(NoteRepository::kMaxNoteBytes - 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < blob.size(); ++i) {
+        blob[i] = alphabet[(i * 7 + i / 61) % alphabet.size()];
+    }
+    QTest::newRow("one line of 1 MiB - 1 byte, nowhere to break") << blob;
+    QString mixed = u"记事😀ab"_s.repeated(3000) + u"\r\n"_s + QString(5000, u'x') + u"\ry"_s +
+                    QChar(QChar::ParagraphSeparator) + u"z\n\n"_s + QString(3000, u'w') +
+                    QChar(QChar::LineSeparator) + u"tail"_s + QChar(QChar::Nbsp);
+    QTest::newRow("CJK, emoji and every kind of line break") << mixed;
+}
+
+// A long line is held in pieces on screen; what is typed, deleted, copied and saved is the text
+// without them, and the text comes back unchanged.
+void TestNotepadPage::longLineRoundTrips() {
+    QFETCH(QString, body);
+    const Note note = storedNote(QString(), body);
+    makePage();
+    QTRY_COMPARE(m_page->notes().size(), 1);
+    clickRow(m_page->noteList(), 0);
+    QTRY_COMPARE(m_page->draft().id, std::optional<QString>(note.id));
+    lumo::NoteBodyEdit* field = m_page->bodyField();
+    QTextDocument* doc = field->document();
+    QVERIFY(field->body() == body);
+    QCOMPARE(field->codePoints(), NotepadPage::codePoints(body));
+    QVERIFY(doc->blockCount() > 2);
+    QVERIFY(doc->begin().length() - 1 <= lumo::NoteBodyEdit::kChunk);
+    // Within the first line only pieces stand before a position: its offset in the body is the
+    // position less one per piece.
+    const auto offset = [&](int position) {
+        return position - doc->findBlock(position).blockNumber();
+    };
+    const auto setPosition = [&](int position) {
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(position);
+        field->setTextCursor(cursor);
+    };
+    QString expected = body;
+
+    // A selection across a piece's end copies the characters on both sides, nothing between.
+    {
+        const int at = doc->begin().next().position();
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(at - 4);
+        cursor.setPosition(at + 3, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        field->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), body.mid(offset(at) - 3, 6));
+    }
+
+    field->setFocus();
+    // Backspace at the start of a piece takes the last character of the one before.
+    setPosition(doc->begin().next().position());
+    int at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    expected.remove(at - 1, 1);
+    QTest::keyClick(field, Qt::Key_Q);
+    expected.insert(at - 1, u'q');
+    // Delete at the end of a piece takes the first character of the next.
+    setPosition(doc->begin().next().position() - 1);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Delete);
+    expected.remove(at, 1);
+    // Enter inside a piece breaks the line there.
+    setPosition(doc->begin().next().position() + 5);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Return);
+    expected.insert(at, u'\n');
+    // The arrow steps over the end of a piece as over nothing.
+    setPosition(doc->begin().next().position() - 1);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_R);
+    expected.insert(at + 1, u'r');
+    // The body stays within the limit: the last character goes.
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    expected.chop(1);
+
+    QVERIFY(field->body() == expected);
+    QCOMPARE(m_page->countLabel()->text(),
+             QString::number(NotepadPage::codePoints(expected)) + u" 字"_s);
+    QTest::keySequence(m_page.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTRY_VERIFY_WITH_TIMEOUT(queryText(*m_store, "SELECT body FROM notes") == expected, 5000);
+    QCOMPARE(m_page->message(), std::nullopt);
+    lumo::waitFor(m_page->selectNote(note.id));
+    QVERIFY(field->body() == expected);
+    QCOMPARE(field->codePoints(), NotepadPage::codePoints(expected));
 }
 
 QTEST_MAIN(TestNotepadPage)

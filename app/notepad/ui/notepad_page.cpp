@@ -2,6 +2,7 @@
 
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
+#include "app/notepad/ui/note_body_edit.h"
 #include "app/notepad/ui/note_history_dialog.h"
 #include "app/notepad/ui/note_list_model.h"
 #include "app/notepad/ui/note_row_delegate.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -265,12 +265,12 @@ QWidget* NotepadPage::buildEditor() {
     tools->addWidget(m_count);
     layout->addLayout(tools);
 
-    m_body = new QPlainTextEdit(editor);
+    m_body = new NoteBodyEdit(editor);
     m_body->setObjectName(u"noteBody"_s);
     m_body->setPlaceholderText(u"随时记下想法…"_s);
     m_body->setProperty("variant", u"note"_s);
     m_body->setTabChangesFocus(false);
-    connect(m_body, &QPlainTextEdit::textChanged, this, &NotepadPage::edited);
+    connect(m_body, &NoteBodyEdit::textChanged, this, &NotepadPage::edited);
     layout->addWidget(m_body, 1);
 
     m_tags = plainField(u"noteTags"_s, u"标签，用逗号分隔"_s, editor);
@@ -381,15 +381,29 @@ void NotepadPage::keyPressEvent(QKeyEvent* event) {
 
 void NotepadPage::readFields() {
     m_draft.title = m_title->text();
-    m_draft.body = m_body->toPlainText();
     m_draft.tags = m_tags->text();
+    if (!m_bodyRead) {
+        m_draft.body = m_body->body();
+        m_bodyRead = true;
+    }
+}
+
+const NoteDraft& NotepadPage::draft() const {
+    if (!m_bodyRead) {
+        m_draft.body = m_body->body();
+        m_bodyRead = true;
+    }
+    return m_draft;
 }
 
 void NotepadPage::edited() {
     if (m_applying) {
         return;
     }
-    readFields();
+    // A copy of a long body on every keystroke would cost more than the keystroke itself.
+    m_draft.title = m_title->text();
+    m_draft.tags = m_tags->text();
+    m_bodyRead = false;
     m_debounce.start();
     rebuild();
 }
@@ -525,9 +539,10 @@ void NotepadPage::startNewDraft() {
 void NotepadPage::setFields(const QString& title, const QString& body, const QString& tags) {
     m_applying = true;
     m_title->setText(title);
-    m_body->setPlainText(body);
+    m_body->setBody(body);
     m_tags->setText(tags);
     m_applying = false;
+    m_bodyRead = true;
 }
 
 Task<> NotepadPage::newNote() {
@@ -634,7 +649,7 @@ Task<> NotepadPage::showHistory() {
 }
 
 void NotepadPage::copyContent() {
-    const QString body = m_body->toPlainText();
+    const QString body = m_body->body();
     if (!body.isEmpty()) {
         QGuiApplication::clipboard()->setText(body);
     }
@@ -692,8 +707,8 @@ void NotepadPage::setSaving(bool saving) {
 void NotepadPage::rebuild() {
     const bool hasId = m_draft.id.has_value();
     m_model->setCurrentId(m_draft.id.value_or(QString()));
-    m_count->setText(QString::number(codePoints(m_draft.body)) + u" 字"_s);
-    m_copyButton->setEnabled(!m_draft.body.isEmpty());
+    m_count->setText(QString::number(m_body->codePoints()) + u" 字"_s);
+    m_copyButton->setEnabled(!m_body->bodyEmpty());
     m_historyButton->setEnabled(hasId);
     m_pinButton->setToolTip(m_draft.pinned ? u"取消置顶"_s : u"置顶笔记"_s);
     m_pinButton->setIcon(m_draft.pinned ? GlassIcons::icon(u"pinFilled"_s, GlassTheme::seed())
