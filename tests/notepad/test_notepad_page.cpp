@@ -74,6 +74,7 @@ private Q_SLOTS:
     void tooLargeNoteKeepsTextAndDisk();
     void pinTogglesAndSaves();
     void historyRestoresRevision();
+    void closingHistoryGivesKeysToEditor();
     void saveAndCloseRunsCloseAfterSave();
     void failedCloseLeavesPageOpen();
     void narrowLayoutUsesDrawer();
@@ -332,6 +333,30 @@ void TestNotepadPage::historyRestoresRevision() {
     QCOMPARE(m_page->bodyField()->toPlainText(), u"one"_s);
     QCOMPARE(queryInt(*m_store, "SELECT revision FROM notes"), 4);
     QCOMPARE(changes(), 4);
+}
+
+// Keys typed after "关闭" go through the window to the body, as before the dialog opened.
+void TestNotepadPage::closingHistoryGivesKeysToEditor() {
+    const Note note = storedNote(u"t"_s, u"body"_s);
+    makePage();
+    QTRY_COMPARE(m_page->notes().size(), 1);
+    clickRow(m_page->noteList(), 0);
+    QTRY_COMPARE(m_page->draft().id, std::optional<QString>(note.id));
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->historyButton()->click();
+    QTRY_VERIFY(qobject_cast<lumo::NoteHistoryDialog*>(visibleDialog()));
+    QVERIFY(QApplication::focusWidget() != m_page->bodyField());
+    QVERIFY(answerDialog(u"关闭"_s));
+    QTRY_VERIFY(!visibleDialog());
+    QTRY_COMPARE(QApplication::focusWidget(), m_page->bodyField());
+    QVERIFY(m_page->bodyField()->hasFocus());
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_X);
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Y);
+    QCOMPARE(m_page->bodyField()->body(), u"bodyxy"_s);
+    // The page's keys work again too.
+    QTest::keySequence(m_page->windowHandle(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTRY_COMPARE(queryText(*m_store, "SELECT body FROM notes"), u"bodyxy"_s);
 }
 
 void TestNotepadPage::saveAndCloseRunsCloseAfterSave() {

@@ -112,12 +112,15 @@ NotepadPage::NotepadPage(ClipStore& store, CloseAction close, QWidget* parent)
     root->addLayout(row, 1);
     buildDrawer();
 
+    // The page fills the note window: its keys work wherever the window's focus is, also while
+    // no field has it yet (a window shown again gets its focus back only when the window system
+    // activates it). An open dialog takes every key first.
     auto* newShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    newShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    newShortcut->setContext(Qt::WindowShortcut);
     connect(newShortcut, &QShortcut::activated, this,
             [this] { runAction([this] { return newNote(); }); });
     auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    saveShortcut->setContext(Qt::WindowShortcut);
     connect(saveShortcut, &QShortcut::activated, this, [this] {
         startDetached(
             flush(), [](const std::exception&) {}, "note save");
@@ -129,6 +132,38 @@ NotepadPage::NotepadPage(ClipStore& store, CloseAction close, QWidget* parent)
         reloadList(), [](const std::exception&) {}, "note list");
     // The body takes the focus once the page is on screen.
     QTimer::singleShot(0, this, [this] { m_body->setFocus(Qt::OtherFocusReason); });
+}
+
+void NotepadPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow) {
+            m_watchedWindow->removeEventFilter(this);
+        }
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    focusEditor(false);
+}
+
+bool NotepadPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate) {
+        focusEditor(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotepadPage::focusEditor(bool always) {
+    if (!isVisible() || GlassDialog::active()) {
+        return;
+    }
+    // The window may have become active with the focus on a widget of the library it showed
+    // before, on one since hidden, or on none; the page's own fields keep it.
+    QWidget* focus = window()->focusWidget();
+    const bool ours = focus && focus->isVisible() && isAncestorOf(focus);
+    if (always || !ours) {
+        m_body->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 NotepadPage::~NotepadPage() {
@@ -584,7 +619,11 @@ Task<> NotepadPage::moveToTrash() {
         askConfirmation(this, u"移到回收站？"_s, u"笔记可以从回收站恢复，历史版本也会保留。"_s,
                         u"移到回收站"_s, u"取消"_s, true);
     const bool confirmed = co_await asking;
-    if (!self || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    focusEditor(true);
+    if (!confirmed) {
         co_return;
     }
     m_debounce.stop(); // edits not saved yet go with the note
@@ -629,13 +668,22 @@ Task<> NotepadPage::showHistory() {
             [picked](qint64 revision) { *picked = revision; });
     auto showing = showDialog(QPointer<GlassDialog>(dialog.data()));
     co_await showing;
-    if (!self || !*picked) {
+    if (!self) {
+        co_return;
+    }
+    // The dialog's button had the focus and is gone: the keys go back to the editor.
+    focusEditor(true);
+    if (!*picked) {
         co_return;
     }
     auto asking = askConfirmation(this, u"恢复此版本？"_s,
                                   u"当前内容会先保留在历史中，恢复后仍可找回。"_s, u"恢复"_s);
     const bool confirmed = co_await asking;
-    if (!self || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    focusEditor(true);
+    if (!confirmed) {
         co_return;
     }
     auto restoring = m_notes.restoreNoteRevision(id, **picked);

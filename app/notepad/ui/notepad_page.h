@@ -107,6 +107,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildTopBar();
@@ -123,6 +125,8 @@ private:
     void setMessage(std::optional<QString> message);
     void setSaving(bool saving);
     void applyWidth(int width);
+    // Gives the body the focus: always, or only when no visible field of the page has it.
+    void focusEditor(bool always);
     void rebuild();
     // Runs a user action through the page's runner; its failure shows under the editor.
     void runAction(std::function<Task<>()> action);
@@ -144,6 +148,7 @@ private:
     std::optional<QString> m_message;
     quint64 m_listGeneration = 0;
 
+    QPointer<QWidget> m_watchedWindow; // its activation brings the focus to the editor
     NoteListModel* m_model = nullptr;
     QWidget* m_listPanel = nullptr;
     GlassPanel* m_sidePanel = nullptr;
