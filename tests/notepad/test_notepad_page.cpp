@@ -80,6 +80,7 @@ private Q_SLOTS:
     void narrowLayoutUsesDrawer();
     void longLineRoundTrips_data();
     void longLineRoundTrips();
+    void repeatedPastesStayInPieces();
 
 private:
     void makePage(NotepadPage::CloseAction close = {});
@@ -521,6 +522,39 @@ void TestNotepadPage::longLineRoundTrips() {
     lumo::waitFor(m_page->selectNote(note.id));
     QVERIFY(field->body() == expected);
     QCOMPARE(field->codePoints(), NotepadPage::codePoints(expected));
+}
+
+// Pasting into the same place again and again grows one piece; it is split again, and an undo
+// takes back the paste with its split.
+void TestNotepadPage::repeatedPastesStayInPieces() {
+    makePage();
+    lumo::NoteBodyEdit* field = m_page->bodyField();
+    field->setFocus();
+    QTest::keyClicks(field, u"ab"_s);
+    QTest::keyClick(field, Qt::Key_Left);
+    QGuiApplication::clipboard()->setText(QString(1500, u'p'));
+    for (int i = 0; i < 10; ++i) {
+        field->paste();
+        QTest::qWait(1);
+    }
+    const QString pasted = u"a"_s + QString(15000, u'p') + u"b"_s;
+    QVERIFY(field->body() == pasted);
+    const auto longest = [field] {
+        int length = 0;
+        for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+            length = qMax(length, b.length() - 1);
+        }
+        return length;
+    };
+    QTRY_VERIFY(longest() <= 2 * lumo::NoteBodyEdit::kChunk);
+    QVERIFY(field->document()->blockCount() >= 15000 / lumo::NoteBodyEdit::kChunk);
+    QVERIFY(field->body() == pasted);
+    QCOMPARE(field->codePoints(), pasted.size());
+    field->undo();
+    QVERIFY(field->body() == u"a"_s + QString(13500, u'p') + u"b"_s);
+    QCOMPARE(field->codePoints(), 13502);
+    QTest::keyClick(field, Qt::Key_X);
+    QVERIFY(field->body() == u"a"_s + QString(13500, u'p') + u"xb"_s);
 }
 
 QTEST_MAIN(TestNotepadPage)

@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace lumo {
@@ -138,6 +140,25 @@ NoteBodyEdit::NoteBodyEdit(QWidget* parent)
     : QPlainTextEdit(parent)
     , m_totals(std::make_shared<Totals>()) {
     connect(document(), &QTextDocument::contentsChange, this, &NoteBodyEdit::countChange);
+    m_split.setSingleShot(true);
+    m_split.setInterval(0);
+    connect(&m_split, &QTimer::timeout, this, &NoteBodyEdit::splitLongParagraphs);
+}
+
+void NoteBodyEdit::splitLongParagraphs() {
+    const QList<QTextCursor> cursors = std::exchange(m_toSplit, {});
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    for (const QTextCursor& at : cursors) {
+        QTextBlock block = at.block();
+        while (block.isValid() && block.length() - 1 > kChunk) {
+            const qsizetype end = pieceEnd(block.text());
+            cursor.setPosition(block.position() + int(end));
+            cursor.insertBlock(breakFormat(QString()));
+            block = cursor.block();
+        }
+    }
+    cursor.endEditBlock();
 }
 
 void NoteBodyEdit::countChange(int position, int, int added) {
@@ -147,6 +168,10 @@ void NoteBodyEdit::countChange(int position, int, int added) {
     for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
         const qsizetype extra =
             (block == first ? 0 : breakBefore(block).size() - 1) - surrogatePairs(block.text());
+        if (block.length() - 1 > 2 * kChunk) {
+            m_toSplit.append(QTextCursor(block));
+            m_split.start();
+        }
         auto* count = static_cast<BlockCount*>(block.userData());
         if (extra == 0) {
             if (count) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,12 +51,17 @@ private:
     class BlockCount;
 
     void countChange(int position, int removed, int added);
+    // Splits the paragraphs that edits made longer than twice a piece (text typed or pasted into
+    // one piece again and again), as part of the edit's undo step.
+    void splitLongParagraphs();
     // Removes the soft breaks right before (or after) the cursor, so that a key that deletes
     // works on the characters the user sees.
     void joinSoftBreaks(bool before);
     QString bodyBetween(int from, int to) const;
 
     std::shared_ptr<Totals> m_totals;
+    QTimer m_split;
+    QList<QTextCursor> m_toSplit; // a cursor in each paragraph to split; they follow the edits
 };
 
 } // namespace lumo
