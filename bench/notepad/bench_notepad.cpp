@@ -34,7 +34,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -171,11 +170,11 @@ void BM_Keystroke100KB(benchmark::State& state) {
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     lumo::waitFor(page->selectNote(big->id));
-    QPlainTextEdit* body = page->bodyField();
+    lumo::NoteBodyEdit* body = page->bodyField();
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::qWait(50);
-    state.counters["body_kb"] = body->toPlainText().toUtf8().size() / 1024.0;
+    state.counters["body_kb"] = double(body->body().toUtf8().size()) / 1024.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(body, Qt::Key_A);
@@ -264,11 +263,11 @@ struct LongLinePage {
 void BM_KeystrokeLongLine(benchmark::State& state) {
     LongLinePage fixture(sharedNotes(), state.range(0) != 0);
     lumo::waitFor(fixture.page->selectNote(fixture.longId));
-    QPlainTextEdit* body = fixture.page->bodyField();
+    lumo::NoteBodyEdit* body = fixture.page->bodyField();
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::qWait(50);
-    state.counters["body_kb"] = body->document()->characterCount() / 1024.0;
+    state.counters["body_kb"] = double(body->body().toUtf8().size()) / 1024.0;
     int round = 0;
     for (auto _ : state) {
         // Typing goes on at the end, then in the middle of the line.
@@ -292,7 +291,7 @@ void BM_KeystrokeLongLine(benchmark::State& state) {
 
 void BM_OpenLongLine(benchmark::State& state) {
     LongLinePage fixture(sharedNotes(), state.range(0) != 0);
-    QPlainTextEdit* body = fixture.page->bodyField();
+    lumo::NoteBodyEdit* body = fixture.page->bodyField();
     for (auto _ : state) {
         lumo::waitFor(fixture.page->selectNote(fixture.smallId));
         QTest::qWait(20);
