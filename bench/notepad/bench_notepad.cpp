@@ -4,6 +4,11 @@
 //  - BM_Save: one save that changes a note of those 10,000 (revision, journal, window of 50).
 //  - BM_Keystroke100KB: a character typed into the body of a 100 KB note until the editor has
 //    repainted.
+//  - BM_KeystrokeLongLine: a character typed into a note whose body is one line of 1 MiB - 1 byte
+//    (no line feed, no title), until the editor has repainted and the events it posted have run.
+//    /0: words and CJK with spaces; /1: letters and digits without a space or any other place to
+//    break, as a pasted Base64 blob.
+//  - BM_OpenLongLine: picking that note from another one until its body has painted.
 //  - BM_HotkeyToNoteWindow: the host's "notepad" event until the note window is shown and the
 //    notepad has painted, in a library page on the same database (its window shown by the
 //    channel as the host shows it). Between repetitions the window is saved and closed.
@@ -29,7 +34,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -166,11 +170,11 @@ void BM_Keystroke100KB(benchmark::State& state) {
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     lumo::waitFor(page->selectNote(big->id));
-    QPlainTextEdit* body = page->bodyField();
+    lumo::NoteBodyEdit* body = page->bodyField();
     body->setFocus();
     body->moveCursor(QTextCursor::End);
     QTest::qWait(50);
-    state.counters["body_kb"] = body->toPlainText().toUtf8().size() / 1024.0;
+    state.counters["body_kb"] = double(body->body().toUtf8().size()) / 1024.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QTest::keyClick(body, Qt::Key_A);
@@ -181,6 +185,125 @@ void BM_Keystroke100KB(benchmark::State& state) {
     }
     // The autosave that follows is not part of a keystroke.
     lumo::waitFor(page->flush());
+}
+
+// Counts the paint events of a widget.
+class PaintWatch : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// One line of exactly bytes bytes of UTF-8: words with spaces, no line feed.
+QString longLine(qsizetype bytes, bool unbroken) {
+    if (unbroken) {
+        static const QString alphabet =
+            u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
+        QString text(bytes, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes; ++i) {
+            text[i] = alphabet[(i * 7 + i / 61) % alphabet.size()];
+        }
+        return text;
+    }
+    QString text;
+    qsizetype size = 0;
+    for (int w = 0;; ++w) {
+        const QByteArray word = QByteArray(kWords[(w * 13 + w / 7) % std::size(kWords)]) + ' ';
+        if (size + word.size() > bytes) {
+            break;
+        }
+        text += QString::fromUtf8(word);
+        size += word.size();
+    }
+    text += QString(bytes - size, u'x');
+    return text;
+}
+
+// A note page on the shared database in a themed window, as the note window shows it, with the
+// long-line note (unbroken or of words) stored and a small note to start from.
+struct LongLinePage {
+    Notes& notes;
+    QWidget window;
+    lumo::NotepadPage* page = nullptr;
+    QString longId;
+    QString smallId;
+
+    LongLinePage(Notes& fixture, bool unbroken)
+        : notes(fixture) {
+        const QString body = longLine(1024 * 1024 - 1, unbroken);
+        longId =
+            lumo::waitFor(fixture.notes->saveNote(std::nullopt, QString(), body, QString(), false))
+                ->id;
+        smallId = lumo::waitFor(fixture.notes->saveNote(std::nullopt, u"短笔记"_s, u"一行"_s,
+                                                        QString(), false))
+                      ->id;
+        lumo::GlassTheme::light().apply(&window);
+        page = new lumo::NotepadPage(*fixture.store, [] { return lumo::Task<>(); });
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new lumo::GlassBackdrop(page));
+        window.resize(820, 620);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QTest::qWait(50);
+    }
+    ~LongLinePage() {
+        lumo::waitFor(page->flush());
+        // The other benchmarks see the 10,000 notes only.
+        lumo::waitFor(notes.notes->deleteNote(longId));
+        lumo::waitFor(notes.notes->deleteNote(smallId));
+    }
+};
+
+void BM_KeystrokeLongLine(benchmark::State& state) {
+    LongLinePage fixture(sharedNotes(), state.range(0) != 0);
+    lumo::waitFor(fixture.page->selectNote(fixture.longId));
+    lumo::NoteBodyEdit* body = fixture.page->bodyField();
+    body->setFocus();
+    body->moveCursor(QTextCursor::End);
+    QTest::qWait(50);
+    state.counters["body_kb"] = double(body->body().toUtf8().size()) / 1024.0;
+    int round = 0;
+    for (auto _ : state) {
+        // Typing goes on at the end, then in the middle of the line.
+        if (++round == kRepetitions / 2 + 1) {
+            QTextCursor middle = body->textCursor();
+            middle.setPosition(body->document()->characterCount() / 2);
+            body->setTextCursor(middle);
+            QCoreApplication::processEvents();
+        }
+        // Every other key takes the last character back, so that the body stays at most 1 MiB.
+        const Qt::Key key = round % 2 ? Qt::Key_A : Qt::Key_Backspace;
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(body, key);
+        QCoreApplication::processEvents();
+        body->viewport()->repaint();
+        fixture.page->countLabel()->repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+
+void BM_OpenLongLine(benchmark::State& state) {
+    LongLinePage fixture(sharedNotes(), state.range(0) != 0);
+    lumo::NoteBodyEdit* body = fixture.page->bodyField();
+    for (auto _ : state) {
+        lumo::waitFor(fixture.page->selectNote(fixture.smallId));
+        QTest::qWait(20);
+        PaintWatch watch;
+        body->viewport()->installEventFilter(&watch);
+        const auto start = std::chrono::steady_clock::now();
+        lumo::waitFor(fixture.page->selectNote(fixture.longId));
+        (void)QTest::qWaitFor([&] { return watch.paints > 0; }, 60'000);
+        const auto end = std::chrono::steady_clock::now();
+        body->viewport()->removeEventFilter(&watch);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
 }
 
 // The host's side of the channel: shows and hides the window as the host does.
@@ -202,18 +325,6 @@ public:
 
 private:
     QWidget* m_window;
-};
-
-// Counts the paint events of a widget.
-class PaintWatch : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
 };
 
 void BM_HotkeyToNoteWindow(benchmark::State& state) {
@@ -269,6 +380,8 @@ void BM_HotkeyToNoteWindow(benchmark::State& state) {
 LUMO_REPEATED_BENCHMARK(BM_ListWithQuery, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Save, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Keystroke100KB, kRepetitions);
+LUMO_REPEATED_BENCHMARK(BM_KeystrokeLongLine, kRepetitions)->Arg(0)->Arg(1);
+LUMO_REPEATED_BENCHMARK(BM_OpenLongLine, 10)->Arg(0)->Arg(1);
 LUMO_REPEATED_BENCHMARK(BM_HotkeyToNoteWindow, kRepetitions);
 
 } // namespace

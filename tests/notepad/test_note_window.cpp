@@ -93,15 +93,20 @@ class TestNoteWindow : public QObject {
         return shown ? window : QString();
     }
 
-    // The window with the keyboard focus belongs to the note window once it is active.
-    bool noteWindowFocused(const QString& window) {
-        return xdotool({u"getwindowfocus"_s}) == window;
-    }
+    // The window has the keyboard focus.
+    bool windowFocused(const QString& window) { return xdotool({u"getwindowfocus"_s}) == window; }
 
     // Clicks into the body field (the middle of the window), as the user starts writing, once the
-    // window stands still on the screen: the window manager lets a window restored from the
-    // taskbar glide in from below the screen first.
+    // window stands still on the screen.
     void clickIntoBody(const QString& window) {
+        waitUntilAtRest(window);
+        xdotool({u"mousemove"_s, u"--window"_s, window, u"500"_s, u"330"_s, u"click"_s, u"1"_s});
+        QTest::qWait(200);
+    }
+
+    // The window manager lets a window restored from the taskbar glide in from below the screen
+    // first.
+    void waitUntilAtRest(const QString& window) {
         const QStringList screenSize = xdotool({u"getdisplaygeometry"_s}).split(u' ');
         QCOMPARE(screenSize.size(), 2);
         const QRect screen(0, 0, screenSize[0].toInt(), screenSize[1].toInt());
@@ -113,8 +118,6 @@ class TestNoteWindow : public QObject {
             },
             5'000);
         QVERIFY2(inPlace, "the note window did not come to rest on the screen");
-        xdotool({u"mousemove"_s, u"--window"_s, window, u"500"_s, u"330"_s, u"click"_s, u"1"_s});
-        QTest::qWait(200);
     }
 
     QString noteBodies() {
@@ -161,7 +164,7 @@ private Q_SLOTS:
         const QString window = openNoteWindow();
         QVERIFY2(!window.isEmpty(), "the notepad hotkey opened no note window");
         clickIntoBody(window);
-        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowFocused(window), 5'000);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"first thought"_s});
 
         // Another program's window is clicked: the note is saved and the window goes.
@@ -183,11 +186,39 @@ private Q_SLOTS:
         const QString again = openNoteWindow();
         QVERIFY(!again.isEmpty());
         clickIntoBody(again);
-        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(again), 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowFocused(again), 5'000);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"second"_s});
         xdotool({u"key"_s, u"alt+shift+n"_s});
         QTRY_VERIFY_WITH_TIMEOUT(noteWindow().isEmpty(), 5'000);
         QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"first thought|second"_s, 5'000);
+        expectConsistentTables();
+    }
+
+    // Opened over the main window the note window has the keyboard at once, without a click: its
+    // keys reach the body, Ctrl+N starts a second note and Ctrl+S saves it.
+    void shortcutsWorkWithoutAClick() {
+        launch();
+        // The user works in the main window first: it has the keyboard.
+        const QString main = visibleWindow(u"^Lumo$"_s);
+        waitUntilAtRest(main);
+        xdotool({u"mousemove"_s, u"--window"_s, main, u"85"_s, u"203"_s, u"click"_s, u"1"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(windowFocused(main), 5'000);
+        QTest::qWait(500);
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"abc"_s});
+        QTest::qWait(300);
+        const QString window = openNoteWindow();
+        QVERIFY2(!window.isEmpty(), "the notepad hotkey opened no note window");
+        waitUntilAtRest(window);
+        QTRY_VERIFY_WITH_TIMEOUT(windowFocused(window), 5'000);
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"old note"_s});
+        xdotool({u"key"_s, u"ctrl+s"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"old note"_s, 5'000);
+        xdotool({u"key"_s, u"ctrl+n"_s});
+        QTest::qWait(300);
+        xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"new note"_s});
+        xdotool({u"key"_s, u"ctrl+s"_s});
+        QTRY_COMPARE_WITH_TIMEOUT(noteBodies(), u"old note|new note"_s, 5'000);
+        QVERIFY(!noteWindow().isEmpty());
         expectConsistentTables();
     }
 
@@ -197,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(!window.isEmpty());
         clickIntoBody(window);
         // As a person does: type once the window has the keyboard.
-        QTRY_VERIFY_WITH_TIMEOUT(noteWindowFocused(window), 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowFocused(window), 5'000);
         xdotool({u"type"_s, u"--delay"_s, u"30"_s, u"survives the kill"_s});
         QTest::qWait(1'000);
         ::kill(static_cast<pid_t>(m_lumo->processId()), SIGKILL);

@@ -10,9 +10,12 @@
 #include "tests/library_ui/page_fixture.h"
 #include "tests/support/store_fixture.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 using lumo::test::PageFixture;
@@ -36,6 +39,13 @@ bool dispatchNotepad(PageFixture& f) {
 void typeInNote(lumo::NotepadPage* notepad, const QString& text) {
     notepad->bodyField()->setFocus();
     QTest::keyClicks(notepad->bodyField(), text);
+}
+
+// Keys typed into the window, as the window system delivers them: to its focus widget.
+void typeIntoWindow(QWindow* window, const QString& text) {
+    for (const QChar c : text) {
+        QTest::keyClick(window, c.toLatin1());
+    }
 }
 
 } // namespace
@@ -79,6 +89,44 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.page->notepadPage());
         QVERIFY(f.page->shell()->isVisible());
         QTRY_COMPARE(f.window->windowTitle(), u"Lumo"_s);
+    }
+
+    // The library had the keyboard (a field of it the focus) when the note window opened: what is
+    // typed into the window reaches the body, Ctrl+S saves and Ctrl+N starts a second note.
+    void keysReachTheNoteOpenedOverTheLibrary() {
+        PageFixture f;
+        enableModules(f, true);
+        QVERIFY(f.open());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.page->selectSection(u"clipboard"_s);
+        QLineEdit* field = nullptr;
+        QTRY_VERIFY((field = [&]() -> QLineEdit* {
+            for (auto* e : f.page->shell()->findChildren<QLineEdit*>()) {
+                if (e->isVisible() && e->isEnabled()) {
+                    return e;
+                }
+            }
+            return nullptr;
+        }()));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        dispatchNotepad(f);
+        QTRY_VERIFY(f.page->notepadPage());
+        lumo::NotepadPage* notepad = f.page->notepadPage();
+        QTRY_VERIFY(notepad->isVisible());
+        QTest::qWait(100);
+        QWindow* window = f.window->windowHandle();
+        typeIntoWindow(window, u"old"_s);
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_S));
+        QTRY_COMPARE(queryText(*f.store, "SELECT group_concat(body, '|') FROM notes"), u"old"_s);
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_N));
+        QTRY_VERIFY(!notepad->draft().id);
+        typeIntoWindow(window, u"new"_s);
+        QTest::keySequence(window, QKeySequence(Qt::CTRL | Qt::Key_S));
+        QTRY_COMPARE(queryText(*f.store, "SELECT group_concat(body, '|') FROM notes"),
+                     u"old|new"_s);
+        QCOMPARE(QApplication::focusWidget(), notepad->bodyField());
     }
 
     void disabledNotepadDoesNothing() {

@@ -7,6 +7,7 @@
 #include "tests/support/store_fixture.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -72,9 +74,13 @@ private Q_SLOTS:
     void tooLargeNoteKeepsTextAndDisk();
     void pinTogglesAndSaves();
     void historyRestoresRevision();
+    void closingHistoryGivesKeysToEditor();
     void saveAndCloseRunsCloseAfterSave();
     void failedCloseLeavesPageOpen();
     void narrowLayoutUsesDrawer();
+    void longLineRoundTrips_data();
+    void longLineRoundTrips();
+    void repeatedPastesStayInPieces();
 
 private:
     void makePage(NotepadPage::CloseAction close = {});
@@ -330,6 +336,30 @@ void TestNotepadPage::historyRestoresRevision() {
     QCOMPARE(changes(), 4);
 }
 
+// Keys typed after "关闭" go through the window to the body, as before the dialog opened.
+void TestNotepadPage::closingHistoryGivesKeysToEditor() {
+    const Note note = storedNote(u"t"_s, u"body"_s);
+    makePage();
+    QTRY_COMPARE(m_page->notes().size(), 1);
+    clickRow(m_page->noteList(), 0);
+    QTRY_COMPARE(m_page->draft().id, std::optional<QString>(note.id));
+    m_page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    m_page->historyButton()->click();
+    QTRY_VERIFY(qobject_cast<lumo::NoteHistoryDialog*>(visibleDialog()));
+    QVERIFY(QApplication::focusWidget() != m_page->bodyField());
+    QVERIFY(answerDialog(u"关闭"_s));
+    QTRY_VERIFY(!visibleDialog());
+    QTRY_COMPARE(QApplication::focusWidget(), m_page->bodyField());
+    QVERIFY(m_page->bodyField()->hasFocus());
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_X);
+    QTest::keyClick(m_page->windowHandle(), Qt::Key_Y);
+    QCOMPARE(m_page->bodyField()->body(), u"bodyxy"_s);
+    // The page's keys work again too.
+    QTest::keySequence(m_page->windowHandle(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTRY_COMPARE(queryText(*m_store, "SELECT body FROM notes"), u"bodyxy"_s);
+}
+
 void TestNotepadPage::saveAndCloseRunsCloseAfterSave() {
     qint64 changesWhenClosed = -1;
     makePage([this, &changesWhenClosed]() -> lumo::Task<> {
@@ -400,6 +430,131 @@ void TestNotepadPage::narrowLayoutUsesDrawer() {
     QTRY_VERIFY(!m_page->narrow());
     QVERIFY(m_page->noteList()->isVisible());
     QVERIFY(!m_page->listButton()->isVisible());
+}
+
+void TestNotepadPage::longLineRoundTrips_data() {
+    QTest::addColumn<QString>("body");
+    const QString alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"_s;
+    QString blob(NoteRepository::kMaxNoteBytes - 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < blob.size(); ++i) {
+        blob[i] = alphabet[(i * 7 + i / 61) % alphabet.size()];
+    }
+    QTest::newRow("one line of 1 MiB - 1 byte, nowhere to break") << blob;
+    QString mixed = u"记事😀ab"_s.repeated(3000) + u"\r\n"_s + QString(5000, u'x') + u"\ry"_s +
+                    QChar(QChar::ParagraphSeparator) + u"z\n\n"_s + QString(3000, u'w') +
+                    QChar(QChar::LineSeparator) + u"tail"_s + QChar(QChar::Nbsp);
+    QTest::newRow("CJK, emoji and every kind of line break") << mixed;
+}
+
+// A long line is held in pieces on screen; what is typed, deleted, copied and saved is the text
+// without them, and the text comes back unchanged.
+void TestNotepadPage::longLineRoundTrips() {
+    QFETCH(QString, body);
+    const Note note = storedNote(QString(), body);
+    makePage();
+    QTRY_COMPARE(m_page->notes().size(), 1);
+    clickRow(m_page->noteList(), 0);
+    QTRY_COMPARE(m_page->draft().id, std::optional<QString>(note.id));
+    lumo::NoteBodyEdit* field = m_page->bodyField();
+    QTextDocument* doc = field->document();
+    QVERIFY(field->body() == body);
+    QCOMPARE(field->codePoints(), NotepadPage::codePoints(body));
+    QVERIFY(doc->blockCount() > 2);
+    QVERIFY(doc->begin().length() - 1 <= lumo::NoteBodyEdit::kChunk);
+    // Within the first line only pieces stand before a position: its offset in the body is the
+    // position less one per piece.
+    const auto offset = [&](int position) {
+        return position - doc->findBlock(position).blockNumber();
+    };
+    const auto setPosition = [&](int position) {
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(position);
+        field->setTextCursor(cursor);
+    };
+    QString expected = body;
+
+    // A selection across a piece's end copies the characters on both sides, nothing between.
+    {
+        const int at = doc->begin().next().position();
+        QTextCursor cursor = field->textCursor();
+        cursor.setPosition(at - 4);
+        cursor.setPosition(at + 3, QTextCursor::KeepAnchor);
+        field->setTextCursor(cursor);
+        field->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), body.mid(offset(at) - 3, 6));
+    }
+
+    field->setFocus();
+    // Backspace at the start of a piece takes the last character of the one before.
+    setPosition(doc->begin().next().position());
+    int at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    expected.remove(at - 1, 1);
+    QTest::keyClick(field, Qt::Key_Q);
+    expected.insert(at - 1, u'q');
+    // Delete at the end of a piece takes the first character of the next.
+    setPosition(doc->begin().next().position() - 1);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Delete);
+    expected.remove(at, 1);
+    // Enter inside a piece breaks the line there.
+    setPosition(doc->begin().next().position() + 5);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Return);
+    expected.insert(at, u'\n');
+    // The arrow steps over the end of a piece as over nothing.
+    setPosition(doc->begin().next().position() - 1);
+    at = offset(field->textCursor().position());
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_R);
+    expected.insert(at + 1, u'r');
+    // The body stays within the limit: the last character goes.
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    expected.chop(1);
+
+    QVERIFY(field->body() == expected);
+    QCOMPARE(m_page->countLabel()->text(),
+             QString::number(NotepadPage::codePoints(expected)) + u" 字"_s);
+    QTest::keySequence(m_page.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QTRY_VERIFY_WITH_TIMEOUT(queryText(*m_store, "SELECT body FROM notes") == expected, 5000);
+    QCOMPARE(m_page->message(), std::nullopt);
+    lumo::waitFor(m_page->selectNote(note.id));
+    QVERIFY(field->body() == expected);
+    QCOMPARE(field->codePoints(), NotepadPage::codePoints(expected));
+}
+
+// Pasting into the same place again and again grows one piece; it is split again, and an undo
+// takes back the paste with its split.
+void TestNotepadPage::repeatedPastesStayInPieces() {
+    makePage();
+    lumo::NoteBodyEdit* field = m_page->bodyField();
+    field->setFocus();
+    QTest::keyClicks(field, u"ab"_s);
+    QTest::keyClick(field, Qt::Key_Left);
+    QGuiApplication::clipboard()->setText(QString(1500, u'p'));
+    for (int i = 0; i < 10; ++i) {
+        field->paste();
+        QTest::qWait(1);
+    }
+    const QString pasted = u"a"_s + QString(15000, u'p') + u"b"_s;
+    QVERIFY(field->body() == pasted);
+    const auto longest = [field] {
+        int length = 0;
+        for (QTextBlock b = field->document()->begin(); b.isValid(); b = b.next()) {
+            length = qMax(length, b.length() - 1);
+        }
+        return length;
+    };
+    QTRY_VERIFY(longest() <= 2 * lumo::NoteBodyEdit::kChunk);
+    QVERIFY(field->document()->blockCount() >= 15000 / lumo::NoteBodyEdit::kChunk);
+    QVERIFY(field->body() == pasted);
+    QCOMPARE(field->codePoints(), pasted.size());
+    field->undo();
+    QVERIFY(field->body() == u"a"_s + QString(13500, u'p') + u"b"_s);
+    QCOMPARE(field->codePoints(), 13502);
+    QTest::keyClick(field, Qt::Key_X);
+    QVERIFY(field->body() == u"a"_s + QString(13500, u'p') + u"xb"_s);
 }
 
 QTEST_MAIN(TestNotepadPage)

@@ -20,6 +20,8 @@ namespace {
 constexpr int kHeaderRole = Qt::UserRole + 1;
 constexpr int kRevisionRole = Qt::UserRole + 2;
 constexpr int kShownLines = 3;
+// An entry shows one line per line of text; more characters than this never fit.
+constexpr qsizetype kShownChars = 200;
 
 // One revision: the version line, then up to three lines of title and body.
 class RevisionDelegate : public QStyledItemDelegate {
@@ -76,6 +78,9 @@ QString NoteHistoryDialog::entryText(const NoteRevision& revision) {
     QStringList lines = (title + u'\n' + revision.body).split(u'\n');
     if (lines.size() > kShownLines) {
         lines = lines.mid(0, kShownLines);
+    }
+    for (QString& line : lines) {
+        line.truncate(kShownChars);
     }
     return lines.join(u'\n');
 }

@@ -24,7 +24,9 @@ void NoteListModel::setNotes(QList<Note> notes) {
     for (const Note& note : m_notes) {
         QString body = note.body.left(kSummaryChars);
         body.replace(u'\n', u' ');
-        m_rows.append({displayTitle(note), formatTime(note.updatedAt) + u"  "_s + body});
+        // A title drawn elided from a line of a megabyte would cost a second per paint.
+        m_rows.append(
+            {displayTitle(note).left(kSummaryChars), formatTime(note.updatedAt) + u"  "_s + body});
     }
     endResetModel();
 }

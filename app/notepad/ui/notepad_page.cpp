@@ -2,6 +2,7 @@
 
 #include "app/core/action_runner.h"
 #include "app/core/errors.h"
+#include "app/notepad/ui/note_body_edit.h"
 #include "app/notepad/ui/note_history_dialog.h"
 #include "app/notepad/ui/note_list_model.h"
 #include "app/notepad/ui/note_row_delegate.h"
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -112,12 +112,15 @@ NotepadPage::NotepadPage(ClipStore& store, CloseAction close, QWidget* parent)
     root->addLayout(row, 1);
     buildDrawer();
 
+    // The page fills the note window: its keys work wherever the window's focus is, also while
+    // no field has it yet (a window shown again gets its focus back only when the window system
+    // activates it). An open dialog takes every key first.
     auto* newShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    newShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    newShortcut->setContext(Qt::WindowShortcut);
     connect(newShortcut, &QShortcut::activated, this,
             [this] { runAction([this] { return newNote(); }); });
     auto* saveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    saveShortcut->setContext(Qt::WindowShortcut);
     connect(saveShortcut, &QShortcut::activated, this, [this] {
         startDetached(
             flush(), [](const std::exception&) {}, "note save");
@@ -129,6 +132,38 @@ NotepadPage::NotepadPage(ClipStore& store, CloseAction close, QWidget* parent)
         reloadList(), [](const std::exception&) {}, "note list");
     // The body takes the focus once the page is on screen.
     QTimer::singleShot(0, this, [this] { m_body->setFocus(Qt::OtherFocusReason); });
+}
+
+void NotepadPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow) {
+            m_watchedWindow->removeEventFilter(this);
+        }
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    focusEditor(false);
+}
+
+bool NotepadPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate) {
+        focusEditor(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotepadPage::focusEditor(bool always) {
+    if (!isVisible() || GlassDialog::active()) {
+        return;
+    }
+    // The window may have become active with the focus on a widget of the library it showed
+    // before, on one since hidden, or on none; the page's own fields keep it.
+    QWidget* focus = window()->focusWidget();
+    const bool ours = focus && focus->isVisible() && isAncestorOf(focus);
+    if (always || !ours) {
+        m_body->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 NotepadPage::~NotepadPage() {
@@ -265,12 +300,12 @@ QWidget* NotepadPage::buildEditor() {
     tools->addWidget(m_count);
     layout->addLayout(tools);
 
-    m_body = new QPlainTextEdit(editor);
+    m_body = new NoteBodyEdit(editor);
     m_body->setObjectName(u"noteBody"_s);
     m_body->setPlaceholderText(u"随时记下想法…"_s);
     m_body->setProperty("variant", u"note"_s);
     m_body->setTabChangesFocus(false);
-    connect(m_body, &QPlainTextEdit::textChanged, this, &NotepadPage::edited);
+    connect(m_body, &NoteBodyEdit::textChanged, this, &NotepadPage::edited);
     layout->addWidget(m_body, 1);
 
     m_tags = plainField(u"noteTags"_s, u"标签，用逗号分隔"_s, editor);
@@ -381,15 +416,29 @@ void NotepadPage::keyPressEvent(QKeyEvent* event) {
 
 void NotepadPage::readFields() {
     m_draft.title = m_title->text();
-    m_draft.body = m_body->toPlainText();
     m_draft.tags = m_tags->text();
+    if (!m_bodyRead) {
+        m_draft.body = m_body->body();
+        m_bodyRead = true;
+    }
+}
+
+const NoteDraft& NotepadPage::draft() const {
+    if (!m_bodyRead) {
+        m_draft.body = m_body->body();
+        m_bodyRead = true;
+    }
+    return m_draft;
 }
 
 void NotepadPage::edited() {
     if (m_applying) {
         return;
     }
-    readFields();
+    // A copy of a long body on every keystroke would cost more than the keystroke itself.
+    m_draft.title = m_title->text();
+    m_draft.tags = m_tags->text();
+    m_bodyRead = false;
     m_debounce.start();
     rebuild();
 }
@@ -525,9 +574,10 @@ void NotepadPage::startNewDraft() {
 void NotepadPage::setFields(const QString& title, const QString& body, const QString& tags) {
     m_applying = true;
     m_title->setText(title);
-    m_body->setPlainText(body);
+    m_body->setBody(body);
     m_tags->setText(tags);
     m_applying = false;
+    m_bodyRead = true;
 }
 
 Task<> NotepadPage::newNote() {
@@ -569,7 +619,11 @@ Task<> NotepadPage::moveToTrash() {
         askConfirmation(this, u"移到回收站？"_s, u"笔记可以从回收站恢复，历史版本也会保留。"_s,
                         u"移到回收站"_s, u"取消"_s, true);
     const bool confirmed = co_await asking;
-    if (!self || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    focusEditor(true);
+    if (!confirmed) {
         co_return;
     }
     m_debounce.stop(); // edits not saved yet go with the note
@@ -614,13 +668,22 @@ Task<> NotepadPage::showHistory() {
             [picked](qint64 revision) { *picked = revision; });
     auto showing = showDialog(QPointer<GlassDialog>(dialog.data()));
     co_await showing;
-    if (!self || !*picked) {
+    if (!self) {
+        co_return;
+    }
+    // The dialog's button had the focus and is gone: the keys go back to the editor.
+    focusEditor(true);
+    if (!*picked) {
         co_return;
     }
     auto asking = askConfirmation(this, u"恢复此版本？"_s,
                                   u"当前内容会先保留在历史中，恢复后仍可找回。"_s, u"恢复"_s);
     const bool confirmed = co_await asking;
-    if (!self || !confirmed) {
+    if (!self) {
+        co_return;
+    }
+    focusEditor(true);
+    if (!confirmed) {
         co_return;
     }
     auto restoring = m_notes.restoreNoteRevision(id, **picked);
@@ -634,7 +697,7 @@ Task<> NotepadPage::showHistory() {
 }
 
 void NotepadPage::copyContent() {
-    const QString body = m_body->toPlainText();
+    const QString body = m_body->body();
     if (!body.isEmpty()) {
         QGuiApplication::clipboard()->setText(body);
     }
@@ -692,8 +755,8 @@ void NotepadPage::setSaving(bool saving) {
 void NotepadPage::rebuild() {
     const bool hasId = m_draft.id.has_value();
     m_model->setCurrentId(m_draft.id.value_or(QString()));
-    m_count->setText(QString::number(codePoints(m_draft.body)) + u" 字"_s);
-    m_copyButton->setEnabled(!m_draft.body.isEmpty());
+    m_count->setText(QString::number(m_body->codePoints()) + u" 字"_s);
+    m_copyButton->setEnabled(!m_body->bodyEmpty());
     m_historyButton->setEnabled(hasId);
     m_pinButton->setToolTip(m_draft.pinned ? u"取消置顶"_s : u"置顶笔记"_s);
     m_pinButton->setIcon(m_draft.pinned ? GlassIcons::icon(u"pinFilled"_s, GlassTheme::seed())

@@ -4,6 +4,7 @@
 #include "app/notepad/note.h"
 #include "app/notepad/note_draft.h"
 #include "app/notepad/note_repository.h"
+#include "app/notepad/ui/note_body_edit.h"
 
 #include <QList>
 #include <QPointer>
@@ -18,7 +19,6 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
@@ -66,7 +66,8 @@ public:
     Task<> reloadList();
 
     // State.
-    const NoteDraft& draft() const { return m_draft; }
+    // The body is read from the field when it is asked for, not on every keystroke.
+    const NoteDraft& draft() const;
     const QList<Note>& notes() const;
     bool trashView() const { return m_trashView; }
     bool closing() const { return m_closing; }
@@ -78,7 +79,7 @@ public:
 
     // Parts, for the window around it and for tests.
     QLineEdit* titleField() const { return m_title; }
-    QPlainTextEdit* bodyField() const { return m_body; }
+    NoteBodyEdit* bodyField() const { return m_body; }
     QLineEdit* tagsField() const { return m_tags; }
     QLineEdit* searchField() const { return m_search; }
     QListView* noteList() const { return m_list; }
@@ -106,6 +107,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildTopBar();
@@ -122,6 +125,8 @@ private:
     void setMessage(std::optional<QString> message);
     void setSaving(bool saving);
     void applyWidth(int width);
+    // Gives the body the focus: always, or only when no visible field of the page has it.
+    void focusEditor(bool always);
     void rebuild();
     // Runs a user action through the page's runner; its failure shows under the editor.
     void runAction(std::function<Task<>()> action);
@@ -133,7 +138,8 @@ private:
     QTimer m_debounce;
     ActionRunner* m_runner = nullptr;
 
-    NoteDraft m_draft;
+    mutable NoteDraft m_draft;
+    mutable bool m_bodyRead = true; // m_draft.body is the field's text
     bool m_trashView = false;
     bool m_closing = false;
     bool m_saving = false;
@@ -142,6 +148,7 @@ private:
     std::optional<QString> m_message;
     quint64 m_listGeneration = 0;
 
+    QPointer<QWidget> m_watchedWindow; // its activation brings the focus to the editor
     NoteListModel* m_model = nullptr;
     QWidget* m_listPanel = nullptr;
     GlassPanel* m_sidePanel = nullptr;
@@ -161,7 +168,7 @@ private:
     QPushButton* m_copyButton = nullptr;
     QPushButton* m_trashButton = nullptr;
     QLabel* m_count = nullptr;
-    QPlainTextEdit* m_body = nullptr;
+    NoteBodyEdit* m_body = nullptr;
     QLineEdit* m_tags = nullptr;
     QLabel* m_messageLabel = nullptr;
     QLabel* m_status = nullptr;
