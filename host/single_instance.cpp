@@ -1,5 +1,6 @@
 #include "host/single_instance.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
