@@ -102,6 +102,9 @@ public:
         // Without a window the card is never shown and "hintVisible" answers false.
         m_window = CreateWindowExW(kExStyles, kClassName, L"", WS_POPUP, 0, 0, HintOverlay::kWidth,
                                    h, m_owner, nullptr, GetModuleHandleW(nullptr), this);
+        // The first painting loads the fonts (a third of a second under Wine): done now, so the
+        // first appearance is as quick as the later ones.
+        HintOverlay::paint(m_entries, m_modifierKey, -1, QImage());
     }
 
     const QList<HintEntry>& entries() const override { return m_entries; }

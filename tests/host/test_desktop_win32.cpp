@@ -2,13 +2,14 @@
 // xdotool and a real second process.
 //
 // What Wine shows: RegisterHotKey and its conflict with another process (error 1409), WM_HOTKEY
-// while one of Lumo's windows has the X focus, the low-level mouse hook for presses over Wine
-// windows, the layered hint window with its class, styles, owner, size, position and the pixels
-// handed to it, and an OCR request answered with the error reply (Wine has no Windows.Media.Ocr).
-// What Wine cannot show: hotkeys while another program has the focus, presses over non-Wine
-// windows, GetAsyncKeyState for the hint modifier (the integration-test modifier stands in), the
-// snipping tool, and a successful recognition. The rules behind those are plain functions tested
-// on every platform (test_host_rules, test_hint_overlay, test_host_channel).
+// while one of Lumo's windows has the X focus, the keyboard hook and GetAsyncKeyState for the hint
+// modifier and the dismissal shortcut (also only while a Lumo window has the focus), the low-level
+// mouse hook for presses over Wine windows, the layered hint window with its class, styles, owner,
+// size, position and the pixels handed to it, and an OCR request answered with the error reply
+// (Wine has no Windows.Media.Ocr). What Wine cannot show: any of that input while another program
+// has the focus or over non-Wine windows, the snipping tool, and a successful recognition. The
+// rules behind those are plain functions tested on every platform (test_host_rules,
+// test_hint_overlay, test_host_channel).
 
 #include "host/hint_card.h"
 #include "host/hint_overlay.h"
@@ -298,14 +299,51 @@ private Q_SLOTS:
         QCOMPARE(call(u"hintTestModifier"_s, true).kind, Reply::Success);
         QCOMPARE(call(u"hintVisible"_s).value, QVariant(false));
         QCOMPARE(call(u"hintTestModifier"_s, false).kind, Reply::Success);
+        timer.restart();
         QCOMPARE(call(u"hintTestModifier"_s, true).kind, Reply::Success);
         QCOMPARE(call(u"hintVisible"_s).value, QVariant(true));
+        qInfo("modifier pressed again -> hint shown: %lld ms", timer.elapsed());
 
         // A new configuration hides it and resizes the window.
         QCOMPARE(call(u"setHint"_s, hint(5)).kind, Reply::Success);
         QCOMPARE(call(u"hintVisible"_s).value, QVariant(false));
         QVERIFY(GetWindowRect(card, &rect));
         QCOMPARE(rect.bottom - rect.top, 359L);
+    }
+
+    // Real keys while a Lumo window has the focus: the keyboard hook tells the hint a watched key
+    // changed, GetAsyncKeyState says which are down.
+    void theModifierShowsTheHintAndTheShortcutDismissesIt() {
+        showFocused();
+        QVariantMap settings = hint(3);
+        settings.insert(u"disableKey"_s, int('H'));
+        settings.insert(u"disableModifiers"_s, kCtrlShift);
+        QCOMPARE(call(u"setHint"_s, settings).kind, Reply::Success);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(xdo({u"keydown"_s, u"ctrl"_s}));
+        const qint64 sent = timer.elapsed();
+        QVERIFY(QTest::qWaitFor([&] { return m_host->hint().visible(); }, 3000));
+        qInfo("ctrl down -> hint shown: %lld ms after xdotool returned", timer.elapsed() - sent);
+        QVERIFY(xdo({u"keydown"_s, u"shift"_s}));
+        // Held, as a user holds a shortcut: the tick reads the keys' state, not their events.
+        QVERIFY(xdo({u"keydown"_s, u"h"_s}));
+        QVERIFY(waitForEvent(u"disableHint"_s));
+        QVERIFY(!m_host->hint().visible());
+        lumo::test::pump(200);
+        QVERIFY(xdo({u"keyup"_s, u"h"_s}));
+        QVERIFY(xdo({u"keyup"_s, u"shift"_s}));
+        // Held once, sent once.
+        QCOMPARE(m_events.count(u"disableHint"_s), 1);
+        // Suppressed while Ctrl stays down; released, the next press shows it again.
+        lumo::test::pump(200);
+        QVERIFY(!m_host->hint().visible());
+        QVERIFY(xdo({u"keyup"_s, u"ctrl"_s}));
+        lumo::test::pump(200);
+        QVERIFY(xdo({u"keydown"_s, u"ctrl"_s}));
+        QVERIFY(QTest::qWaitFor([&] { return m_host->hint().visible(); }, 3000));
+        QVERIFY(xdo({u"keyup"_s, u"ctrl"_s}));
+        QVERIFY(QTest::qWaitFor([&] { return !m_host->hint().visible(); }, 3000));
     }
 
     void ocrWithoutTheEngineAnswersTheErrorReply() {
