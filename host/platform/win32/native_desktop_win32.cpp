@@ -29,7 +29,7 @@ constexpr wchar_t kMessageClass[] = L"lumoC.DesktopMessages";
 constexpr DWORD kDarkModeAttribute = 20; // DWMWA_USE_IMMERSIVE_DARK_MODE
 
 class Win32Desktop;
-// The one desktop of the process, for the hook procedures.
+// The desktop of the process that the hook procedures report to (the latest one made).
 Win32Desktop* g_desktop = nullptr;
 
 std::optional<quint32> appsUseLightTheme() {
@@ -67,6 +67,9 @@ public:
         RegisterClassW(&windowClass); // a second desktop in the process finds it registered
         m_messages = CreateWindowExW(0, kMessageClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                      windowClass.hInstance, nullptr);
+        if (m_messages) {
+            SetWindowLongPtrW(m_messages, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        }
         if (QCoreApplication* app = QCoreApplication::instance()) {
             app->installNativeEventFilter(this);
         }
@@ -84,7 +87,9 @@ public:
         if (m_messages) {
             DestroyWindow(m_messages);
         }
-        g_desktop = nullptr;
+        if (g_desktop == this) {
+            g_desktop = nullptr;
+        }
     }
 
     bool grabHotkey(int id, int virtualKey, int modifiers) override {
@@ -209,8 +214,9 @@ private:
     }
 
     static LRESULT CALLBACK messageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_HOTKEY && g_desktop && g_desktop->m_hotkeys.contains(int(wParam))) {
-            Q_EMIT g_desktop->hotkeyPressed(int(wParam));
+        auto* desktop = reinterpret_cast<Win32Desktop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_HOTKEY && desktop && desktop->m_hotkeys.contains(int(wParam))) {
+            Q_EMIT desktop->hotkeyPressed(int(wParam));
             return 0;
         }
         return DefWindowProcW(window, message, wParam, lParam);
