@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 namespace {
 
-const QString kFontFamily = u"Noto Sans CJK SC"_s;
+// The platform's Chinese UI font (CMake names it: "Microsoft YaHei UI" on Windows).
+const QString kFontFamily = QStringLiteral(LUMO_HINT_FONT_FAMILY);
 constexpr int kDotsPerMeter96 = 3780; // 96 dpi: one point is 4/3 pixels
 
 QColor argb(QRgb value) {
@@ -210,6 +211,14 @@ void HintOverlay::showAt(QPoint topLeft) {
     setGeometry(QRect(topLeft, logical));
     show();
     raise();
+}
+
+void HintOverlay::showOnPrimaryScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const int margin = qRound(kMargin / ratio);
+    showAt(work.topLeft() + QPoint(margin, margin));
 }
 
 void HintOverlay::hideCard() {

@@ -1,21 +1,17 @@
 #pragma once
 
+#include "host/hint_card.h"
+
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
 namespace lumo {
 
-// One row of the shortcut hint: the id sent back when it is clicked and its label ("截图  Ctrl +
-// Shift + Q": title, two spaces, key part).
-struct HintEntry {
-    QString id;
-    QString label;
-};
-
-// The shortcut hint card: a frameless, translucent, always-on-top window that never takes focus.
+// The shortcut hint card: its look, layout and hit test (static, for every platform), and the
+// toolkit's window for it: a frameless, translucent, always-on-top window that never takes focus.
 // Everything is drawn in physical pixels: 392 × (114 + 49 × entries).
-class HintOverlay : public QWidget {
+class HintOverlay : public QWidget, public HintCard {
     Q_OBJECT
 public:
     static constexpr int kWidth = 392;
@@ -34,12 +30,16 @@ public:
 
     HintOverlay();
 
-    void setContent(QList<HintEntry> entries, int modifierKey);
-    const QList<HintEntry>& entries() const { return m_entries; }
+    void setContent(QList<HintEntry> entries, int modifierKey) override;
+    const QList<HintEntry>& entries() const override { return m_entries; }
+    void showOnPrimaryScreen() override;
+    void hideCard() override;
+    bool isShown() const override { return isVisible(); }
+    QImage frame() const override { return m_card; }
+    QImage backdrop() const override { return m_backdrop; }
     // Takes the screen under the card at top-left (logical coordinates), paints and shows there
     // without activating.
     void showAt(QPoint topLeft);
-    void hideCard();
 
 Q_SIGNALS:
     // The left button went up over a row.

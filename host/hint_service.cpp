@@ -1,11 +1,10 @@
 #include "host/hint_service.h"
 
 #include "channel/channel_names.h"
+#include "host/hint_overlay.h"
 #include "host/host_channel.h"
 #include "host/platform/native_desktop.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -34,10 +33,11 @@ int modifierKeyOf(const QString& name) {
 
 } // namespace
 
-HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop,
+HintService::HintService(HostChannel& channel, platform::NativeDesktop& desktop, QWidget& owner,
                          bool integrationTest)
     : m_channel(channel)
     , m_desktop(desktop)
+    , m_owner(owner)
     , m_integrationTest(integrationTest) {
     using Responder = DesktopChannel::Responder;
     m_timer.setInterval(kTickMillis);
@@ -109,7 +109,11 @@ HintService::~HintService() {
 }
 
 bool HintService::visible() const {
-    return m_overlay && m_overlay->isVisible();
+    return m_overlay && m_overlay->isShown();
+}
+
+HintOverlay* HintService::overlay() const {
+    return dynamic_cast<HintOverlay*>(m_overlay.get());
 }
 
 void HintService::configure(int modifierKey, int disableKey, int disableModifiers,
@@ -125,17 +129,15 @@ void HintService::configure(int modifierKey, int disableKey, int disableModifier
     // The window exists once there is something to show; from then on it holds the entries.
     if (!entries.isEmpty() && m_modifierKey != 0) {
         if (!m_overlay) {
-            m_overlay = std::make_unique<HintOverlay>();
-            m_overlay->winId(); // the native window exists from now on, hidden
-            m_desktop.setWindowClass(*m_overlay, QByteArrayLiteral("lumoC.ShortcutHint"));
-            QObject::connect(m_overlay.get(), &HintOverlay::rowClicked, this, [this](int row) {
+            m_overlay = createHintCard(m_desktop, m_owner);
+            m_overlay->onRowClicked = [this](int row) {
                 hideUntilRelease();
                 const QList<HintEntry>& rows = m_overlay->entries();
                 const QString id = row < rows.size() ? rows[row].id : QString();
                 if (!id.isEmpty()) {
                     m_channel.sendEvent(channel::event::kHintAction, id);
                 }
-            });
+            };
         }
     }
     if (m_overlay) {
@@ -226,11 +228,7 @@ void HintService::tick(const platform::KeyState& keys) {
         m_overlay->hideCard();
         return;
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect work = screen ? screen->availableGeometry() : QRect();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const int margin = qRound(HintOverlay::kMargin / ratio);
-    m_overlay->showAt(work.topLeft() + QPoint(margin, margin));
+    m_overlay->showOnPrimaryScreen();
 }
 
 void HintService::hideUntilRelease() {

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "host/hint_overlay.h"
+#include "host/hint_card.h"
 
 #include <QTimer>
 
@@ -10,6 +10,7 @@
 
 namespace lumo {
 
+class HintOverlay;
 class HostChannel;
 namespace platform {
 class KeyState;
@@ -26,14 +27,18 @@ class HintService : public QObject {
 public:
     static constexpr int kTickMillis = 45;
 
-    HintService(HostChannel& channel, platform::NativeDesktop& desktop, bool integrationTest);
+    // owner: the main window, which owns the card's window.
+    HintService(HostChannel& channel, platform::NativeDesktop& desktop, QWidget& owner,
+                bool integrationTest);
     ~HintService();
 
     // Hide the overlay now; it stays hidden until the modifier key has been seen released.
     void hideUntilRelease();
     bool visible() const;
-    // The overlay window, once "setHint" created it (for tests and benchmarks).
-    HintOverlay* overlay() const { return m_overlay.get(); }
+    // The card, once "setHint" created it (for tests and benchmarks).
+    HintCard* card() const { return m_overlay.get(); }
+    // The card as the toolkit's window, where the platform shows it that way.
+    HintOverlay* overlay() const;
 
     // One tick: dismissal shortcut edge, then the overlay's visibility.
     void tick();
@@ -49,10 +54,11 @@ private:
 
     HostChannel& m_channel;
     platform::NativeDesktop& m_desktop;
+    QWidget& m_owner;
     bool m_integrationTest;
 
     bool m_configured = false; // "setHint" was called at least once
-    std::unique_ptr<HintOverlay> m_overlay;
+    std::unique_ptr<HintCard> m_overlay;
     int m_modifierKey = 0;
     int m_disableKey = 0;
     int m_disableModifiers = 0;

@@ -21,12 +21,14 @@ Host::Host(HostOptions options, std::unique_ptr<platform::NativeDesktop> desktop
     : m_desktop(std::move(desktop))
     , m_channel(std::make_unique<HostChannel>())
     , m_window(std::make_unique<HostWindow>()) {
-    m_windowService = std::make_unique<WindowService>(*m_channel, *m_window);
+    m_desktop->followSystemTheme(*m_window);
+    m_windowService = std::make_unique<WindowService>(*m_channel, *m_window, *m_desktop);
     m_system = std::make_unique<SystemService>(*m_channel, *m_desktop);
-    m_hint = std::make_unique<HintService>(*m_channel, *m_desktop, options.integrationTest);
+    m_hint =
+        std::make_unique<HintService>(*m_channel, *m_desktop, *m_window, options.integrationTest);
     m_hotkeys = std::make_unique<HotkeyService>(*m_channel, *m_desktop, *m_hint);
     m_outsideClick = std::make_unique<OutsideClickService>(*m_channel, *m_desktop, *m_window);
-    m_screenshot = std::make_unique<ScreenshotService>(*m_channel, *m_hint);
+    m_screenshot = std::make_unique<ScreenshotService>(*m_channel, *m_desktop, *m_hint);
     m_ocr = std::make_unique<OcrService>(*m_channel, options.ocrPluginPath);
     m_startup = std::make_unique<StartupService>(*m_channel, options.executablePath,
                                                  options.integrationTest);

@@ -10,6 +10,7 @@
 #include "host/single_instance.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #endif
 #if defined(Q_OS_WIN)
 #include <windows.h>
+
 #include <shellapi.h>
 #endif
 
@@ -119,7 +121,8 @@ int runHost(int argc, char** argv, void (*startApplication)(const HostContext&))
 
     HostOptions options;
     options.integrationTest = commandLine.integrationTest;
-    options.executablePath = QCoreApplication::applicationFilePath();
+    // In the system's own spelling: the Windows start-up entry stores it with backslashes.
+    options.executablePath = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
     const InstallLayout layout(QCoreApplication::applicationDirPath());
     options.ocrPluginPath = layout.ocrPluginPath();
     Host host(options);

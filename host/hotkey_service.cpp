@@ -34,34 +34,21 @@ HotkeyService::HotkeyService(HostChannel& channel, platform::NativeDesktop& desk
     using Responder = DesktopChannel::Responder;
     channel.addMethod(channel::method::kSetHotkeys,
                       [this](const QVariant& argument, Responder respond) {
-                          if (!arg::isMap(argument)) {
-                              respond(HostChannel::invalidArgs(u"Missing hotkey settings"_s));
+                          auto checked = validate(argument);
+                          if (auto* refusal = std::get_if<ChannelReply>(&checked)) {
+                              respond(std::move(*refusal));
                               return;
                           }
-                          const QVariantMap map = argument.toMap();
-                          Set wanted{};
-                          for (int i = 0; i < kSlots; ++i) {
-                              wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
-                                           readInt(map, channel::kHotkeyKeys[i][1])};
-                              if (!arg::isShortcut(wanted[i].key, wanted[i].modifiers)) {
-                                  respond(HostChannel::invalidArgs(u"Invalid hotkey"_s));
-                                  return;
-                              }
-                              for (int j = 0; j < i; ++j) {
-                                  if (wanted[i].key > 0 && wanted[i] == wanted[j]) {
-                                      respond(HostChannel::invalidArgs(u"快捷键不能重复"_s));
-                                      return;
-                                  }
-                              }
-                          }
-                          ungrabAll();
-                          if (grab(wanted)) {
+                          const Set wanted = std::get<Set>(checked);
+                          const auto grab = [this](int id, const Slot& slot) {
+                              return m_desktop.grabHotkey(id, slot.key, slot.modifiers);
+                          };
+                          const auto ungrab = [this](int id) { m_desktop.ungrabHotkey(id); };
+                          if (replace(wanted, m_registered, grab, ungrab)) {
                               m_registered = wanted;
                               respond(ChannelReply::success());
                               return;
                           }
-                          ungrabAll();
-                          grab(m_registered); // all empty before the first success
                           respond(ChannelReply::error(channel::error::kHotkeyConflict,
                                                       u"快捷键已被其他程序占用，请更换组合"_s));
                       });
@@ -86,15 +73,51 @@ void HotkeyService::ungrabAll() {
     }
 }
 
-bool HotkeyService::grab(const Set& set) {
-    // Every slot is tried even after a failure, as a unit.
-    bool ok = true;
+std::variant<HotkeyService::Set, ChannelReply> HotkeyService::validate(const QVariant& argument) {
+    if (!arg::isMap(argument)) {
+        return HostChannel::invalidArgs(u"Missing hotkey settings"_s);
+    }
+    const QVariantMap map = argument.toMap();
+    Set wanted{};
     for (int i = 0; i < kSlots; ++i) {
-        if (set[i].key > 0 && !m_desktop.grabHotkey(kFirstId + i, set[i].key, set[i].modifiers)) {
-            ok = false;
+        wanted[i] = {readInt(map, channel::kHotkeyKeys[i][0]),
+                     readInt(map, channel::kHotkeyKeys[i][1])};
+        if (!arg::isShortcut(wanted[i].key, wanted[i].modifiers)) {
+            return HostChannel::invalidArgs(u"Invalid hotkey"_s);
+        }
+        for (int j = 0; j < i; ++j) {
+            if (wanted[i].key > 0 && wanted[i] == wanted[j]) {
+                return HostChannel::invalidArgs(u"快捷键不能重复"_s);
+            }
         }
     }
-    return ok;
+    return wanted;
+}
+
+bool HotkeyService::replace(const Set& wanted, const Set& previous, const Grab& grab,
+                            const Ungrab& ungrab) {
+    const auto releaseAll = [&ungrab] {
+        for (int i = 0; i < kSlots; ++i) {
+            ungrab(kFirstId + i);
+        }
+    };
+    // Every slot is tried even after a failure, as a unit.
+    const auto grabAll = [&grab](const Set& set) {
+        bool ok = true;
+        for (int i = 0; i < kSlots; ++i) {
+            if (set[i].key > 0 && !grab(kFirstId + i, set[i])) {
+                ok = false;
+            }
+        }
+        return ok;
+    };
+    releaseAll();
+    if (grabAll(wanted)) {
+        return true;
+    }
+    releaseAll();
+    grabAll(previous); // all empty before the first success; failures are ignored
+    return false;
 }
 
 } // namespace lumo

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "channel/desktop_channel.h"
+
 #include <QObject>
 
 #include <array>
+#include <functional>
+#include <variant>
 
 namespace lumo {
 
@@ -30,9 +34,20 @@ public:
     HotkeyService(HostChannel& channel, platform::NativeDesktop& desktop, HintService& hint);
     ~HotkeyService();
 
+    // The set a "setHotkeys" argument asks for, or the reply that refuses it: slot by slot, its
+    // own validity, then its equality with the slots before it.
+    static std::variant<Set, ChannelReply> validate(const QVariant& argument);
+
+    using Grab = std::function<bool(int id, const Slot& slot)>;
+    using Ungrab = std::function<void(int id)>;
+    // Replaces the registered set by wanted as a unit: every id is released, every non-empty slot
+    // of wanted is tried (also after a failure); when one fails, every id is released again and
+    // the previous set is registered again. True when wanted is in effect.
+    static bool replace(const Set& wanted, const Set& previous, const Grab& grab,
+                        const Ungrab& ungrab);
+
 private:
     void ungrabAll();
-    bool grab(const Set& set);
 
     HostChannel& m_channel;
     platform::NativeDesktop& m_desktop;

@@ -9,10 +9,6 @@
 using namespace Qt::StringLiterals;
 
 namespace lumo {
-namespace {
-const QString kFailure = u"无法识别截图文字，请检查 Tesseract 中英语言包（chi_sim、eng）"_s;
-}
-
 OcrService::OcrService(HostChannel& channel, QString pluginPath)
     : m_engine(std::make_shared<platform::OcrEngine>(std::move(pluginPath))) {
     m_workers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
@@ -37,7 +33,8 @@ OcrService::OcrService(HostChannel& channel, QString pluginPath)
                 this,
                 [text, respond = std::move(respond)] {
                     respond(text ? ChannelReply::success(*text)
-                                 : ChannelReply::error(channel::error::kOcrError, kFailure));
+                                 : ChannelReply::error(channel::error::kOcrError,
+                                                       platform::OcrEngine::failureMessage()));
                 },
                 Qt::QueuedConnection);
         });

@@ -3,6 +3,7 @@
 #include "channel/channel_names.h"
 #include "host/hint_service.h"
 #include "host/host_channel.h"
+#include "host/platform/native_desktop.h"
 #include "host/region_capture.h"
 
 #include <QBuffer>
@@ -14,12 +15,20 @@ using namespace Qt::StringLiterals;
 
 namespace lumo {
 
-ScreenshotService::ScreenshotService(HostChannel& channel, HintService& hint)
+ScreenshotService::ScreenshotService(HostChannel& channel, platform::NativeDesktop& desktop,
+                                     HintService& hint)
     : m_hint(hint) {
     using Responder = DesktopChannel::Responder;
     channel.addMethod(
-        channel::method::kStartScreenshot, [this](const QVariant&, Responder respond) {
+        channel::method::kStartScreenshot, [this, &desktop](const QVariant&, Responder respond) {
             m_hint.hideUntilRelease();
+            if (const auto started = desktop.launchSystemCapture()) {
+                // Only Windows has a system tool, and this is its wording.
+                respond(*started ? ChannelReply::success()
+                                 : ChannelReply::error(channel::error::kCaptureUnavailable,
+                                                       u"Windows 截图工具无法启动"_s));
+                return;
+            }
             if (m_capture) {
                 m_capture->raise();
                 respond(ChannelReply::success());

@@ -8,13 +8,16 @@ namespace lumo {
 class HintService;
 class HostChannel;
 class RegionCapture;
+namespace platform {
+class NativeDesktop;
+}
 
-// "startScreenshot": Lumo's own region capture. The call returns at once; the chosen region lands
-// on the clipboard as PNG owned by this process, which the application notices through
-// "clipboardRevision".
+// "startScreenshot": the system's snipping tool where the platform has one (Windows:
+// "ms-screenclip:"), else Lumo's own region capture. The call returns at once; the picture lands on
+// the clipboard, which the application notices through "clipboardRevision".
 class ScreenshotService : public QObject {
 public:
-    ScreenshotService(HostChannel& channel, HintService& hint);
+    ScreenshotService(HostChannel& channel, platform::NativeDesktop& desktop, HintService& hint);
     ~ScreenshotService() override;
 
 private:

@@ -52,11 +52,6 @@ QStringList commandOf(const QString& executable, bool hidden) {
     return arguments;
 }
 
-QString fileNameOf(const QString& target) {
-    const qsizetype slash = std::max(target.lastIndexOf(u'/'), target.lastIndexOf(u'\\'));
-    return slash < 0 ? target : target.mid(slash + 1);
-}
-
 } // namespace
 
 StartupService::StartupService(HostChannel& channel, QString executablePath, bool integrationTest)
@@ -71,8 +66,7 @@ StartupService::StartupService(HostChannel& channel, QString executablePath, boo
         const bool registered = r.present();
         const bool approved = !r.contents.switchedOff;
         const bool targetExists = registered && !r.target.isEmpty() && QFileInfo::exists(r.target);
-        // File names are case-sensitive here.
-        const bool pathMatches = registered && r.target == m_executable;
+        const bool pathMatches = registered && AutostartEntry::samePath(r.target, m_executable);
         return {
             {u"registered"_s, registered},
             {u"enabled"_s, pathMatches && approved && targetExists},
@@ -146,7 +140,7 @@ StartupService::StartupService(HostChannel& channel, QString executablePath, boo
         }
         // Only entries of this program are repaired; another program's entry under the same
         // name is left alone.
-        if (fileNameOf(r.target) != QFileInfo(m_executable).fileName()) {
+        if (!AutostartEntry::repairable(r.target, m_executable)) {
             respond(ChannelReply::success(false));
             return;
         }

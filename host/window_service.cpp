@@ -3,6 +3,7 @@
 #include "channel/channel_names.h"
 #include "host/host_channel.h"
 #include "host/host_window.h"
+#include "host/platform/native_desktop.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -26,7 +27,28 @@ QScreen* screenOf(const HostWindow& window) {
 
 } // namespace
 
-WindowService::WindowService(HostChannel& channel, HostWindow& window)
+QVariantMap WindowService::cursorReply(QPointF physical, qreal scale) {
+    return {
+        {u"x"_s, physical.x() / scale},
+        {u"y"_s, physical.y() / scale},
+        {u"scale"_s, double(scale)},
+    };
+}
+
+QVariantMap WindowService::quickBoundsReply(const QRect& physicalWork, qreal scale) {
+    const double top = physicalWork.y() / scale;
+    const double bottom = (double(physicalWork.y()) + physicalWork.height()) / scale;
+    const double height = std::min(bottom - top, 350.0);
+    return {
+        {u"x"_s, physicalWork.x() / scale},
+        {u"y"_s, bottom - height},
+        {u"width"_s, physicalWork.width() / scale},
+        {u"height"_s, height},
+    };
+}
+
+WindowService::WindowService(HostChannel& channel, HostWindow& window,
+                             platform::NativeDesktop& desktop)
     : m_channel(channel)
     , m_window(window) {
     using Responder = DesktopChannel::Responder;
@@ -43,7 +65,14 @@ WindowService::WindowService(HostChannel& channel, HostWindow& window)
                           m_window.enableCloseHandling();
                           respond(ChannelReply::success());
                       });
-    channel.addMethod(channel::method::kCursorPosition, [this](const QVariant&, Responder respond) {
+    channel.addMethod(channel::method::kCursorPosition, [this, &desktop](const QVariant&,
+                                                                         Responder respond) {
+        if (desktop.readsPhysicalMetrics()) {
+            const auto reading = desktop.cursor(m_window);
+            respond(reading ? ChannelReply::success(cursorReply(reading->physical, reading->scale))
+                            : ChannelReply::success());
+            return;
+        }
         // Qt's positions are already logical: physical pixels divided by the screen's scale.
         const QPoint position = QCursor::pos();
         QScreen* screen = QGuiApplication::screenAt(position);
@@ -60,7 +89,16 @@ WindowService::WindowService(HostChannel& channel, HostWindow& window)
             {u"scale"_s, screen->devicePixelRatio()},
         }));
     });
-    channel.addMethod(channel::method::kQuickBounds, [this](const QVariant&, Responder respond) {
+    channel.addMethod(channel::method::kQuickBounds, [this, &desktop](const QVariant&,
+                                                                      Responder respond) {
+        if (desktop.readsPhysicalMetrics()) {
+            const auto reading = desktop.workArea(m_window);
+            respond(ChannelReply::success(
+                reading
+                    ? quickBoundsReply(reading->physical, reading->scale)
+                    : quickBoundsReply(QRect(0, 0, HostWindow::kWidth, HostWindow::kHeight), 1)));
+            return;
+        }
         QScreen* screen = screenOf(m_window);
         const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 720);
         const double height = std::min(double(work.height()), 350.0);

@@ -104,12 +104,21 @@ QString UpdateTarget::installRoot() const {
 #endif
 }
 
+InstallScript InstallScript::windows() {
+    return {Kind::Windows, u":/update/install_update.ps1"_s, u"install.ps1"_s, u"update.zip"_s,
+            u"powershell.exe"_s};
+}
+
+InstallScript InstallScript::posix() {
+    return {Kind::Posix, u":/update/install_update.sh"_s, u"install.sh"_s, u"update.tar.gz"_s,
+            u"/bin/sh"_s};
+}
+
 InstallScript InstallScript::forThisPlatform() {
 #if defined(Q_OS_WIN)
-    return {u":/update/install_update.ps1"_s, u"install.ps1"_s, u"update.zip"_s,
-            u"powershell.exe"_s};
+    return windows();
 #else
-    return {u":/update/install_update.sh"_s, u"install.sh"_s, u"update.tar.gz"_s, u"/bin/sh"_s};
+    return posix();
 #endif
 }
 
@@ -117,25 +126,26 @@ QStringList InstallScript::arguments(const QString& scriptPath, qint64 waitPid,
                                      const QString& package, const QString& target,
                                      const QString& executable) const {
     const QString pid = QString::number(waitPid);
-#if defined(Q_OS_WIN)
+    if (kind == Kind::Posix) {
+        return {scriptPath, pid, package, target, executable};
+    }
+    // The system's own spelling; each value is one argument, taken literally by the script.
+    const auto native = [](QString path) { return path.replace(u'/', u'\\'); };
     return {u"-NoProfile"_s,
             u"-ExecutionPolicy"_s,
             u"Bypass"_s,
             u"-WindowStyle"_s,
             u"Hidden"_s,
             u"-File"_s,
-            scriptPath,
+            native(scriptPath),
             u"-WaitPid"_s,
             pid,
             u"-Zip"_s,
-            package,
+            native(package),
             u"-Target"_s,
-            target,
+            native(target),
             u"-Exe"_s,
-            executable};
-#else
-    return {scriptPath, pid, package, target, executable};
-#endif
+            native(executable)};
 }
 
 UpdateService::UpdateService(AccountController& account, UpdateTarget target, QString updateHost)

@@ -29,11 +29,19 @@ struct UpdateTarget {
 // How the platform installs a downloaded package: the script, the name the package is saved
 // under, and the program that runs the script with its arguments.
 struct InstallScript {
+    enum class Kind { Posix, Windows };
+    Kind kind = Kind::Posix;
     QString resource;    // the script's text, compiled in
     QString fileName;    // "install.sh" / "install.ps1"
-    QString packageName; // "update.tar.gz" / "update.zip"
+    QString packageName; // "update.tar.gz" / "update.zip" (Lumo.exe at its top)
     QString program;     // "/bin/sh" / "powershell.exe"
 
+    // The Windows installer: "install.ps1" run by Windows PowerShell, started detached with
+    // "-NoProfile -ExecutionPolicy Bypass -WindowStyle Hidden -File <script> -WaitPid <pid>
+    // -Zip <package> -Target <directory> -Exe <executable>", paths in backslash spelling.
+    static InstallScript windows();
+    // The Linux installer: "install.sh" run by /bin/sh with the same four values in order.
+    static InstallScript posix();
     static InstallScript forThisPlatform();
 
     // Every path is its own argument: nothing is put into a command line for a shell to read.

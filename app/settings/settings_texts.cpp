@@ -1,5 +1,7 @@
 #include "app/settings/settings_texts.h"
 
+#include "app/settings/platform/platform_texts.h"
+
 #include "app/services/app_release.h"
 
 using namespace Qt::StringLiterals;
@@ -59,14 +61,13 @@ QString moduleTitle(const QString& moduleId) {
     return moduleId + u"设置"_s;
 }
 
-// The wording of the Linux desktop: its start-up applications take the place of the Windows task
-// manager's list, and the user logs in to the desktop rather than to Windows.
+// The sentences that name the system come from the platform's table (platform/).
 QString startupStatus(bool enabled, bool blocked, bool registered) {
     if (enabled) {
         return u"系统启动项：已启用"_s;
     }
     if (blocked) {
-        return u"系统启动项：已被桌面的启动设置禁用，请在系统设置的“启动应用程序”中启用 Lumo（旧条目可能显示 lumoC）"_s;
+        return platform_texts::startupBlocked();
     }
     if (registered) {
         return u"系统启动项：已登记，但目标程序不存在或路径不匹配，请重新开启"_s;
@@ -75,7 +76,7 @@ QString startupStatus(bool enabled, bool blocked, bool registered) {
 }
 
 QString startupSubtitle() {
-    return u"登录桌面后自动启动。可选择显示普通窗口或在后台运行。"_s;
+    return platform_texts::startupSubtitle();
 }
 
 QString versionLine() {

@@ -8,7 +8,9 @@
 namespace lumo::platform {
 
 // The login start-up entry of the user session: on Linux the XDG autostart file
-// "$XDG_CONFIG_HOME/autostart/<name>.desktop". Every read looks at the file afresh.
+// "$XDG_CONFIG_HOME/autostart/<name>.desktop", on Windows the value <name> under the current
+// user's Run key with the system's switch-off record under StartupApproved\Run. Every read looks
+// at the entry afresh.
 class AutostartEntry {
 public:
     enum class State {
@@ -19,9 +21,10 @@ public:
 
     struct Contents {
         State state = State::Missing;
-        QString command;          // the Exec value as the launcher reads it
-        QStringList arguments;    // the command split into its arguments
-        bool switchedOff = false; // Hidden=true or X-GNOME-Autostart-enabled=false
+        QString command;       // the Exec value as the launcher reads it
+        QStringList arguments; // the command split into its arguments
+        // Hidden=true or X-GNOME-Autostart-enabled=false; on Windows the StartupApproved record
+        bool switchedOff = false;
     };
 
     explicit AutostartEntry(QString name);
@@ -33,13 +36,19 @@ public:
     bool write(const QStringList& arguments) const;
     // Replaces only the command of an existing entry; everything else stays.
     bool rewriteCommand(const QStringList& arguments) const;
-    // Removes the entry; true also when there was none.
+    // Removes the entry (and a switch-off record); true also when there was none.
     bool remove() const;
 
     // The command line as the Exec value spells it: every argument double-quoted.
     static QString commandFor(const QStringList& arguments);
     // The Exec value split like a launcher does, or nothing when its quoting is broken.
     static std::optional<QStringList> splitCommand(const QString& command);
+    // The target of an entry names this executable (file names are case-sensitive on Linux,
+    // not on Windows).
+    static bool samePath(const QString& target, const QString& executable);
+    // An entry whose target is this program's file may be rewritten to this executable; an entry
+    // of another program under the same name is left alone.
+    static bool repairable(const QString& target, const QString& executable);
 
 private:
     QString m_name;

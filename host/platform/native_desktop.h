@@ -7,6 +7,8 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointF>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -65,6 +67,35 @@ public:
 
     // Gives a top-level window its own window class name (WM_CLASS on X11).
     virtual void setWindowClass(QWidget& window, const QByteArray& name) = 0;
+
+    // The system's own screenshot tool: true once it was started, false when it would not start,
+    // nothing when the platform has none (Lumo then captures the screen itself).
+    virtual std::optional<bool> launchSystemCapture() { return std::nullopt; }
+
+    // Lets the window's title bar follow the system's light or dark theme, now and whenever the
+    // theme changes. A platform that draws title bars itself does nothing.
+    virtual void followSystemTheme(QWidget& window) { Q_UNUSED(window); }
+
+    // Pointer and screen readings in the platform's physical pixels, for platforms whose toolkit
+    // coordinates are not the physical ones divided by one scale. Nothing means: ask the toolkit.
+    struct CursorReading {
+        QPointF physical; // the cursor's screen position
+        qreal scale = 1;  // DPI of the window under the cursor (else of the main window) / 96
+    };
+    struct WorkAreaReading {
+        QRect physical;  // work area of the monitor nearest the main window
+        qreal scale = 1; // DPI of the main window / 96
+    };
+    virtual bool readsPhysicalMetrics() const { return false; }
+    // The reading, or nothing when the cursor position cannot be read.
+    virtual std::optional<CursorReading> cursor(QWidget& mainWindow) {
+        Q_UNUSED(mainWindow);
+        return std::nullopt;
+    }
+    virtual std::optional<WorkAreaReading> workArea(QWidget& mainWindow) {
+        Q_UNUSED(mainWindow);
+        return std::nullopt;
+    }
 
 Q_SIGNALS:
     void hotkeyPressed(int id);

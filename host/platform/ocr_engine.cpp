@@ -62,6 +62,10 @@ struct OcrEngine::Plugin {
     }
 };
 
+QString OcrEngine::failureMessage() {
+    return u"无法识别截图文字，请检查 Tesseract 中英语言包（chi_sim、eng）"_s;
+}
+
 OcrEngine::OcrEngine(QString pluginPath)
     : m_plugin(std::make_unique<Plugin>()) {
     m_plugin->path = std::move(pluginPath);

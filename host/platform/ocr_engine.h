@@ -9,9 +9,10 @@
 
 namespace lumo::platform {
 
-// Text recognition of encoded images (Chinese and English). The recognition plug-in is loaded when
-// the first image is recognised; initialised engines are kept for reuse. Safe to use from several
-// threads at once.
+// Text recognition of encoded images (Chinese and English). On Linux a Tesseract plug-in, loaded
+// when the first image is recognised, with initialised engines kept for reuse; on Windows the
+// system's OCR engine of the user's profile languages (the plug-in path is not used there). Safe
+// to use from several threads at once.
 class OcrEngine {
 public:
     explicit OcrEngine(QString pluginPath);
@@ -22,6 +23,9 @@ public:
     // The recognised text, or nothing with an English reason (undecodable image, no plug-in,
     // no language data, recognition failure).
     std::optional<QString> recognize(const QByteArray& encoded, QString* reason);
+
+    // What the user reads when recognition fails, naming what to install on this platform.
+    static QString failureMessage();
 
     // The grayscale image handed to the recogniser: dark-on-light, scaled so that screen-size
     // text reaches the height the recogniser reads best.

@@ -1,6 +1,7 @@
 // The host's desktop services on a real X display (scripts/with-desktop), driven by real input
 // from xdotool and real X clients.
 
+#include "host/hint_overlay.h"
 #include "host/hint_service.h"
 #include "host/host.h"
 #include "host/host_channel.h"

@@ -3,6 +3,7 @@
 // platform without it does.
 
 #include "channel/channel_names.h"
+#include "host/hint_overlay.h"
 #include "host/hint_service.h"
 #include "host/host.h"
 #include "host/host_channel.h"

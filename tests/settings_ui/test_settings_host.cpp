@@ -99,14 +99,14 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(u"config"_s).toUtf8());
         m_channel = std::make_unique<lumo::HostChannel>();
         m_native = lumo::platform::createNativeDesktop();
-        m_hint = std::make_unique<lumo::HintService>(*m_channel, *m_native, true);
+        m_window = std::make_unique<QWidget>();
+        m_hint = std::make_unique<lumo::HintService>(*m_channel, *m_native, *m_window, true);
         m_hotkeys = std::make_unique<lumo::HotkeyService>(*m_channel, *m_native, *m_hint);
         m_startup =
             std::make_unique<lumo::StartupService>(*m_channel, lumo::test::lumoExecutable(), true);
         connect(m_channel.get(), &lumo::DesktopChannel::eventReceived, this,
                 [this](const QString& name) { m_quick += name == u"quick"_s ? 1 : 0; });
         m_store = lumo::waitFor(lumo::ClipStore::open(m_dir.filePath(u"tessaly.sqlite"_s)));
-        m_window = std::make_unique<QWidget>();
         m_desktop = std::make_unique<lumo::DesktopController>(
             *m_store, *m_channel, std::make_unique<lumo::WidgetWindowService>(m_window.get()),
             nullptr);

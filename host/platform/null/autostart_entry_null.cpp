@@ -27,4 +27,11 @@ std::optional<QStringList> AutostartEntry::splitCommand(const QString& command) 
     return command.split(u' ', Qt::SkipEmptyParts);
 }
 
+bool AutostartEntry::samePath(const QString& target, const QString& executable) {
+    return target == executable;
+}
+bool AutostartEntry::repairable(const QString&, const QString&) {
+    return false;
+}
+
 } // namespace lumo::platform

@@ -330,4 +330,14 @@ bool AutostartEntry::remove() const {
     return !file.exists() || file.remove();
 }
 
+bool AutostartEntry::samePath(const QString& target, const QString& executable) {
+    return target == executable;
+}
+
+bool AutostartEntry::repairable(const QString& target, const QString& executable) {
+    const qsizetype slash = std::max(target.lastIndexOf(u'/'), target.lastIndexOf(u'\\'));
+    const QString name = slash < 0 ? target : target.mid(slash + 1);
+    return name == QFileInfo(executable).fileName();
+}
+
 } // namespace lumo::platform
