@@ -54,8 +54,8 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\Lumo.lnk"
   ; Starting at login would name a program that is gone.
-  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Lumo"
-  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run" "Lumo"
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "lumoC"
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run" "lumoC"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   RMDir /r "$INSTDIR"
 SectionEnd

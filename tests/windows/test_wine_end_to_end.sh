@@ -15,11 +15,16 @@ owner=
 cleanup() {
   [ -n "$owner" ] && kill "$owner" 2>/dev/null
   pkill -9 -f "$(basename "$work")" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
+  wineserver -k </dev/null >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  echo "Lumo processes:" >&2
+  pgrep -af "${tag:-lumo-wine-e2e}" >&2 || true
+  exit 1
+}
 now() { date +%s%3N; }
 # wait_for <milliseconds> <message> <command...>
 wait_for() {
@@ -34,7 +39,7 @@ wait_for() {
 
 cmake --install "$build" --prefix "$work/Lumo" >/dev/null
 wineboot -i >/dev/null 2>&1
-wineserver -w
+wineserver -w </dev/null >/dev/null 2>&1
 roaming=$(ls -d "$WINEPREFIX"/drive_c/users/"$(id -un)"/AppData/Roaming)
 db="$roaming/lumoC/tessaly.sqlite"
 tag=$(basename "$work")
@@ -42,7 +47,10 @@ tag=$(basename "$work")
 window() { xdotool search --onlyvisible --name '^Lumo$' 2>/dev/null | head -1; }
 shown() { [ -n "$(window)" ]; }
 quick_bar() { pgrep -f "$tag.*--quick-bar-window" >/dev/null; }
+# The quick-bar child names the tree in its command line; the main process is started as ./Lumo.exe
+# from inside it.
 lumo_processes() { pgrep -f "$tag.*Lumo\.exe" || true; }
+none_left() { [ -z "$(lumo_processes)" ] && ! kill -0 "$1" 2>/dev/null; }
 query() { sqlite3 "file:$db?mode=ro" "$1" 2>/dev/null || true; }
 
 # --- 1 ---
@@ -57,7 +65,8 @@ import -window root "$build/wine-library-window.png" 2>/dev/null || true
 
 text="Lumo 端到端 $RANDOM$RANDOM"
 copied=$(now)
-printf '%s' "$text" | xclip -selection clipboard -loops 0 &
+# In the foreground (-quiet), so that it is this script's child and ends with it.
+printf '%s' "$text" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
 owner=$!
 stored() { [ "$(query "SELECT COUNT(*) FROM clips WHERE deleted = 0 AND text = '$text'")" = 1 ]; }
 wait_for 5000 "the copied text did not become a clip" stored
@@ -72,7 +81,7 @@ shown || fail "the library window went away when the second Lumo.exe started"
 
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
-wait_for 20000 "Lumo processes outlived the killed main one" test -z "$(lumo_processes)"
+wait_for 20000 "Lumo processes outlived the killed main one" none_left "$first"
 sqlite3 "$db" "INSERT OR REPLACE INTO settings (key, value) VALUES ('desktop', '{\"closeToTray\":false}')"
 
 # --- 2 ---
@@ -89,7 +98,7 @@ xdotool key --clearmodifiers alt+F4
 status=0
 wait "$third" || status=$?
 [ "$status" = 0 ] || fail "Lumo.exe ended with exit code $status after its window was closed"
-wait_for 20000 "Lumo processes outlived the main one" test -z "$(lumo_processes)"
+wait_for 20000 "Lumo processes outlived the main one" none_left "$third"
 echo "figure: window closed to every process ended: $(( $(now) - closed )) ms"
 [ ! -e "$db-journal" ] || fail "a journal was left beside the database"
 [ "$(sqlite3 "file:$db?mode=ro" 'PRAGMA quick_check')" = ok ] || fail "the database is damaged"
