@@ -555,6 +555,11 @@ Task<int> ClipStore::purgeExpired() {
     co_return co_await pending;
 }
 
+Task<std::optional<qint64>> ClipStore::nextExpiry() {
+    auto pending = exclusive([](SQLite::Database& db) { return expiry::nextExpiry(db); });
+    co_return co_await pending;
+}
+
 Task<ClipboardUsage> ClipStore::usage() {
     return m_handle.onWorker(
         [](StoreWorker& worker) { return storage::clipUsage(worker.connection(), worker.path()); });

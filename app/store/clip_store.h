@@ -98,6 +98,9 @@ public:
     // Stores a retention option and purges at once; returns the number of clips purged.
     Task<int> setRetentionDays(int days);
     Task<int> purgeExpired();
+    // When the next live non-favourite clip expires under the stored retention period
+    // (milliseconds since the epoch), or nothing when none can.
+    Task<std::optional<qint64>> nextExpiry();
 
     Task<ClipboardUsage> usage();
     Task<ClearPreview> previewClear(int days, bool includeFavorites);
