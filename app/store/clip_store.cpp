@@ -43,6 +43,9 @@ constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC
 
 // How many of the most recent clips a search reads before it asks the index.
 constexpr int kSearchWindow = 3000;
+// Up to this many candidates of the index are looked up one by one, before any window: reading
+// them costs less than the window's 3,000 texts.
+constexpr qint64 kFewCandidates = 2000;
 
 // Columns: id, kind, text, image, favorite, updated_at, last_used_at.
 Clip clipFromRow(SQLite::Statement& row) {
@@ -57,47 +60,66 @@ Clip clipFromRow(SQLite::Statement& row) {
     return clip;
 }
 
-// The first kListTextBytes bytes of a clip's text, cut at a character boundary, without reading
-// the rest of a long text from the file.
-QString textStart(SQLite::Database& db, qint64 rowid, bool& truncated) {
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(db.getHandle(), "main", "clips", "text", rowid, 0, &blob) != SQLITE_OK) {
-        sqlite3_blob_close(blob);
-        throw SQLite::Exception(db.getHandle());
-    }
-    const int size = sqlite3_blob_bytes(blob);
-    int length = std::min(size, ClipStore::kListTextBytes);
-    QByteArray bytes(length, Qt::Uninitialized);
-    const int read = sqlite3_blob_read(blob, bytes.data(), length, 0);
-    sqlite3_blob_close(blob);
-    if (read != SQLITE_OK) {
-        throw SQLite::Exception(db.getHandle(), read);
-    }
-    truncated = length < size;
-    if (truncated) {
-        // Drop a character whose bytes were cut: back to its lead byte.
-        int lead = length - 1;
-        while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
-            --lead;
+// Reads the first kListTextBytes bytes of clips' texts, cut at a character boundary, without
+// reading the rest of a long text from the file. One blob handle moves from row to row:
+// sqlite3_blob_open compiles a statement of its own each time, which cost more than the search
+// itself for a list of 500 clips.
+class TextStarts {
+public:
+    explicit TextStarts(SQLite::Database& db)
+        : m_db(db.getHandle()) {}
+    ~TextStarts() { sqlite3_blob_close(m_blob); }
+    TextStarts(const TextStarts&) = delete;
+    TextStarts& operator=(const TextStarts&) = delete;
+
+    QString of(qint64 rowid, bool& truncated) {
+        const int opened =
+            m_blob ? sqlite3_blob_reopen(m_blob, rowid)
+                   : sqlite3_blob_open(m_db, "main", "clips", "text", rowid, 0, &m_blob);
+        if (opened != SQLITE_OK) {
+            // A handle that failed to move is unusable; a failed open leaves none.
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            throw SQLite::Exception(m_db, opened);
         }
-        const unsigned char first = static_cast<unsigned char>(bytes[lead]);
-        const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-        if (lead + needed > length) {
-            length = lead;
+        const int size = sqlite3_blob_bytes(m_blob);
+        int length = std::min(size, ClipStore::kListTextBytes);
+        QByteArray bytes(length, Qt::Uninitialized);
+        const int read = sqlite3_blob_read(m_blob, bytes.data(), length, 0);
+        if (read != SQLITE_OK) {
+            throw SQLite::Exception(m_db, read);
         }
-        bytes.truncate(length);
+        truncated = length < size;
+        if (truncated) {
+            // Drop a character whose bytes were cut: back to its lead byte.
+            int lead = length - 1;
+            while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
+                --lead;
+            }
+            const unsigned char first = static_cast<unsigned char>(bytes[lead]);
+            const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if (lead + needed > length) {
+                length = lead;
+            }
+            bytes.truncate(length);
+        }
+        return QString::fromUtf8(bytes);
     }
-    return QString::fromUtf8(bytes);
-}
+
+private:
+    sqlite3* m_db;
+    sqlite3_blob* m_blob = nullptr;
+};
 
 // Rows of kListColumns.
 QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
     QList<Clip> clips;
+    TextStarts texts(db);
     while (select.executeStep()) {
         Clip clip;
         clip.id = columnText(select.getColumn(0));
         clip.kind = columnText(select.getColumn(1));
-        clip.text = textStart(db, select.getColumn(2).getInt64(), clip.textTruncated);
+        clip.text = texts.of(select.getColumn(2).getInt64(), clip.textTruncated);
         clip.favorite = select.getColumn(4).getInt64() == 1;
         clip.updatedAt = select.getColumn(5).getInt64();
         clip.lastUsedAt = select.getColumn(6).isNull() ? 0 : select.getColumn(6).getInt64();
@@ -127,54 +149,103 @@ std::string listedSet(bool favorites) {
                      : "clips WHERE deleted = 0";
 }
 
-// The search among the kSearchWindow most recent clips of the set. Exact when it finds a full
-// list or the set has no more clips; otherwise nothing. The window is bounded by the order key
-// and rowid of its last clip, so that the search walks only its part of the order index.
-std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
-                                        const std::string& query) {
+// Where the search window of a listed set ends: the order key and rowid of its last clip, or
+// nothing when the set has no more clips than the window.
+struct WindowEdge {
+    qint64 key;
+    qint64 row;
+};
+
+std::optional<WindowEdge> windowEdge(SQLite::Database& db, bool favorites) {
     SQLite::Statement edge(db, "SELECT MAX(updated_at, last_used_at), rowid FROM " +
                                    listedSet(favorites) +
                                    " ORDER BY MAX(updated_at, last_used_at) DESC, rowid "
                                    "LIMIT 1 OFFSET ?");
     edge.bind(1, kSearchWindow - 1);
-    const bool whole = !edge.executeStep();
-    const qint64 key = whole ? std::numeric_limits<qint64>::min() : edge.getColumn(0).getInt64();
-    const qint64 row = whole ? std::numeric_limits<qint64>::max() : edge.getColumn(1).getInt64();
-    edge.reset();
-    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
-                                     " AND MAX(updated_at, last_used_at) >= ? AND "
-                                     "(MAX(updated_at, last_used_at) > ? OR rowid <= ?) AND "
-                                     "instr(lower(text), lower(?)) > 0" +
-                                     kListOrder);
-    select.bind(1, static_cast<int64_t>(key));
-    select.bind(2, static_cast<int64_t>(key));
-    select.bind(3, static_cast<int64_t>(row));
-    select.bind(4, query);
-    select.bind(5, ClipStore::kListLimit);
-    QList<Clip> clips = readClips(db, select);
-    if (whole || clips.size() == ClipStore::kListLimit) {
-        return clips;
+    if (!edge.executeStep()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return WindowEdge{edge.getColumn(0).getInt64(), edge.getColumn(1).getInt64()};
 }
 
-// The same rows through the index: it names a superset of the matching clips (those whose
-// trigrams match, and every text too long to be indexed), and the plain condition decides, so the
-// result is the scan's. An empty match expression names no indexed clip.
-QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string& query,
-                         const std::string& match) {
-    const std::string candidates =
-        match.empty() ? "SELECT clip FROM clips_search_long"
-                      : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?2 "
-                        "UNION ALL SELECT clip FROM clips_search_long";
-    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
-                                     " AND rowid IN (" + candidates +
-                                     ") AND instr(lower(text), lower(?1)) > 0" + kListOrder);
-    select.bind(1, query);
+// The clips of the set within the window (up to its edge) or beyond it, in history order.
+std::string windowPart(bool within) {
+    return within ? " AND MAX(updated_at, last_used_at) >= ?1 AND "
+                    "(MAX(updated_at, last_used_at) > ?1 OR rowid <= ?2)"
+                  : " AND MAX(updated_at, last_used_at) <= ?1 AND "
+                    "(MAX(updated_at, last_used_at) < ?1 OR rowid > ?2)";
+}
+
+// The matching clips among the kSearchWindow most recent of the set: the search walks only its
+// part of the order index. Common queries fill the list here.
+QList<Clip> searchWindow(SQLite::Database& db, bool favorites, const std::string& query,
+                         const std::optional<WindowEdge>& edge) {
+    SQLite::Statement select(
+        db, std::string(kListColumns) + listedSet(favorites) + windowPart(true) +
+                " AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
+                "DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge ? edge->key : std::numeric_limits<qint64>::min()));
+    select.bind(2, static_cast<int64_t>(edge ? edge->row : std::numeric_limits<qint64>::max()));
+    select.bind(3, query);
+    select.bind(4, ClipStore::kListLimit);
+    return readClips(db, select);
+}
+
+// The plain search beyond the window, for as many clips as the list still takes.
+QList<Clip> scanBeyond(SQLite::Database& db, bool favorites, const std::string& query,
+                       const WindowEdge& edge, int limit) {
+    SQLite::Statement select(
+        db, std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
+                " AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
+                "DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge.key));
+    select.bind(2, static_cast<int64_t>(edge.row));
+    select.bind(3, query);
+    select.bind(4, limit);
+    return readClips(db, select);
+}
+
+// The candidates the index names (those whose trigrams match, and every text too long to be
+// indexed); the plain condition decides among them, so the result is the scan's. An empty match
+// expression names no indexed clip.
+std::string candidatesOf(const std::string& match) {
+    return match.empty() ? "SELECT clip FROM clips_search_long"
+                         : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?5 "
+                           "UNION ALL SELECT clip FROM clips_search_long";
+}
+
+// Few candidates: each is looked up by its rowid and the matches are sorted, instead of walking
+// the order index past every clip.
+QList<Clip> fewCandidates(SQLite::Database& db, bool favorites, const std::string& query,
+                          const std::string& match) {
+    SQLite::Statement select(
+        db, std::string(kListColumns) + "clips NOT INDEXED WHERE deleted = 0 AND " +
+                (favorites ? "favorite = 1 AND " : "") + "rowid IN (" + candidatesOf(match) +
+                ") AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
+                "DESC, rowid LIMIT ?4");
+    select.bind(3, query);
+    select.bind(4, ClipStore::kListLimit);
     if (!match.empty()) {
-        select.bind(2, match);
+        select.bind(5, match);
     }
-    select.bind(select.getBindParameterCount(), ClipStore::kListLimit); // the last "?"
+    return readClips(db, select);
+}
+
+// Many candidates beyond the window: along the order index, so that the walk stops at the last
+// row the list takes.
+QList<Clip> indexedBeyond(SQLite::Database& db, bool favorites, const std::string& query,
+                          const std::string& match, const WindowEdge& edge, int limit) {
+    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
+                                     windowPart(false) + " AND rowid IN (" + candidatesOf(match) +
+                                     ") AND instr(lower(text), lower(?3)) > 0 ORDER BY "
+                                     "MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge.key));
+    select.bind(2, static_cast<int64_t>(edge.row));
+    select.bind(3, query);
+    select.bind(4, limit);
+    if (!match.empty()) {
+        select.bind(5, match);
+    }
     return readClips(db, select);
 }
 
@@ -222,16 +293,26 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
         lower.executeStep();
         const std::string lowered = lower.getColumn(0).getString();
         try {
-            // Common queries fill the list from the most recent clips at once; the index pays off
-            // for the others.
-            std::optional<QList<Clip>> recent = searchWindow(db, favorites, query);
-            if (recent) {
-                return *std::move(recent);
+            // A set no larger than the window (the favourites, mostly) is searched whole.
+            const std::optional<WindowEdge> edge = windowEdge(db, favorites);
+            if (!edge) {
+                return searchWindow(db, favorites, query, edge);
             }
-            const std::optional<std::string> match = searchIndex::matchExpression(db, lowered);
-            if (match) {
-                return indexedClips(db, favorites, query, *match);
+            const std::optional<searchIndex::Match> match =
+                searchIndex::matchExpression(db, lowered, kFewCandidates);
+            if (match && match->documents <= kFewCandidates) {
+                return fewCandidates(db, favorites, query, match->expression);
             }
+            // Common queries fill the list from the most recent clips at once; beyond them the
+            // index or the plain search goes on where the window ended.
+            QList<Clip> clips = searchWindow(db, favorites, query, edge);
+            if (clips.size() == ClipStore::kListLimit) {
+                return clips;
+            }
+            const int rest = ClipStore::kListLimit - int(clips.size());
+            clips += match ? indexedBeyond(db, favorites, query, match->expression, *edge, rest)
+                           : scanBeyond(db, favorites, query, *edge, rest);
+            return clips;
         } catch (const SQLite::Exception& error) {
             // A damaged index must not cost a search: scan, and repair it behind this call.
             qCWarning(lcStore, "search index unusable, scanning: %s", error.what());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -365,10 +366,13 @@ bool isComplete(SQLite::Database& db) {
     }
 }
 
-std::optional<std::string> matchExpression(SQLite::Database& db, const std::string& lowered) {
+std::optional<Match> matchExpression(SQLite::Database& db, const std::string& lowered,
+                                     qint64 fewEnough) {
     if (lowered.empty() || lowered.find('\0') != std::string::npos) {
         return std::nullopt;
     }
+    db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_search_terms "
+            "USING fts5vocab(main, clips_search, row)");
     const std::vector<std::string> chars = characters(lowered);
     if (chars.size() >= 3) {
         std::set<std::string> seen;
@@ -387,11 +391,22 @@ std::optional<std::string> matchExpression(SQLite::Database& db, const std::stri
             }
             terms = std::move(some);
         }
-        return joined(terms, " AND ");
+        // A term's documents are counted along its list in the index, a millisecond for the
+        // commonest; the count stops at the first term that is rare enough.
+        SQLite::Statement count(db, "SELECT doc FROM temp.clips_search_terms WHERE term = ?");
+        qint64 fewest = std::numeric_limits<qint64>::max();
+        for (const std::string& term : terms) {
+            count.bind(1, term);
+            fewest =
+                std::min<qint64>(fewest, count.executeStep() ? count.getColumn(0).getInt64() : 0);
+            count.reset();
+            if (fewest <= fewEnough) {
+                break;
+            }
+        }
+        return Match{joined(terms, " AND "), fewest};
     }
     // One or two characters: the trigrams that begin with them, read from the index's term list.
-    db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_search_terms "
-            "USING fts5vocab(main, clips_search, row)");
     SQLite::Statement terms(db, "SELECT term, doc FROM temp.clips_search_terms "
                                 "WHERE term >= ? AND term < ? LIMIT ?");
     terms.bind(1, lowered);
@@ -406,7 +421,7 @@ std::optional<std::string> matchExpression(SQLite::Database& db, const std::stri
             return std::nullopt;
         }
     }
-    return joined(found, " OR "); // empty: nothing can match
+    return Match{joined(found, " OR "), documents}; // empty: nothing can match
 }
 
 } // namespace lumo::searchIndex
