@@ -5,6 +5,7 @@
 #include "app/plugin_storage/plugin_storage.h"
 #include "app/store/clip_content.h"
 #include "app/store/expiry.h"
+#include "app/store/long_text_index.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
 #include "app/store/search_index.h"
@@ -111,11 +112,15 @@ private:
     sqlite3_blob* m_blob = nullptr;
 };
 
-// Rows of kListColumns.
-QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
+// Rows of kListColumns; with rowids, each clip's rowid is appended to it.
+QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select,
+                      QList<qint64>* rowids = nullptr) {
     QList<Clip> clips;
     TextStarts texts(db);
     while (select.executeStep()) {
+        if (rowids) {
+            rowids->append(select.getColumn(2).getInt64());
+        }
         Clip clip;
         clip.id = columnText(select.getColumn(0));
         clip.kind = columnText(select.getColumn(1));
@@ -149,6 +154,15 @@ std::string listedSet(bool favorites) {
                      : "clips WHERE deleted = 0";
 }
 
+// The search condition on a row, the query bound as ?3. With long texts in the history, theirs
+// are answered by temp.clips_search_hits (longTextIndex::findHits), so that no search reads them.
+std::string matchesQuery(bool longTexts) {
+    return longTexts ? "(CASE WHEN rowid IN (SELECT clip FROM clips_search_long) THEN rowid IN "
+                       "(SELECT clip FROM temp.clips_search_hits) ELSE instr(lower(text), "
+                       "lower(?3)) > 0 END)"
+                     : "instr(lower(text), lower(?3)) > 0";
+}
+
 // Where the search window of a listed set ends: the order key and rowid of its last clip, or
 // nothing when the set has no more clips than the window.
 struct WindowEdge {
@@ -179,11 +193,11 @@ std::string windowPart(bool within) {
 // The matching clips among the kSearchWindow most recent of the set: the search walks only its
 // part of the order index. Common queries fill the list here.
 QList<Clip> searchWindow(SQLite::Database& db, bool favorites, const std::string& query,
-                         const std::optional<WindowEdge>& edge) {
-    SQLite::Statement select(
-        db, std::string(kListColumns) + listedSet(favorites) + windowPart(true) +
-                " AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
-                "DESC, rowid LIMIT ?4");
+                         const std::optional<WindowEdge>& edge, bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(true) +
+                                 " AND " + matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
     select.bind(1, static_cast<int64_t>(edge ? edge->key : std::numeric_limits<qint64>::min()));
     select.bind(2, static_cast<int64_t>(edge ? edge->row : std::numeric_limits<qint64>::max()));
     select.bind(3, query);
@@ -193,11 +207,11 @@ QList<Clip> searchWindow(SQLite::Database& db, bool favorites, const std::string
 
 // The plain search beyond the window, for as many clips as the list still takes.
 QList<Clip> scanBeyond(SQLite::Database& db, bool favorites, const std::string& query,
-                       const WindowEdge& edge, int limit) {
-    SQLite::Statement select(
-        db, std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
-                " AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
-                "DESC, rowid LIMIT ?4");
+                       const WindowEdge& edge, int limit, bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
+                                 " AND " + matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
     select.bind(1, static_cast<int64_t>(edge.key));
     select.bind(2, static_cast<int64_t>(edge.row));
     select.bind(3, query);
@@ -205,40 +219,79 @@ QList<Clip> scanBeyond(SQLite::Database& db, bool favorites, const std::string& 
     return readClips(db, select);
 }
 
-// The candidates the index names (those whose trigrams match, and every text too long to be
-// indexed); the plain condition decides among them, so the result is the scan's. An empty match
-// expression names no indexed clip.
-std::string candidatesOf(const std::string& match) {
-    return match.empty() ? "SELECT clip FROM clips_search_long"
+// The candidates the index names: those whose trigrams match, and the long texts that hold the
+// query (with long texts in the history) or every long text (without). The plain condition
+// decides among them, so the result is the scan's. An empty match expression names no indexed
+// clip.
+std::string candidatesOf(const std::string& match, bool longTexts) {
+    const std::string longOnes = longTexts ? "SELECT clip FROM temp.clips_search_hits"
+                                           : "SELECT clip FROM clips_search_long";
+    return match.empty() ? longOnes
                          : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?5 "
-                           "UNION ALL SELECT clip FROM clips_search_long";
+                           "UNION ALL " +
+                               longOnes;
 }
 
 // Few candidates: each is looked up by its rowid and the matches are sorted, instead of walking
-// the order index past every clip.
+// the order index past every clip. The long texts that hold the query come along the order
+// index, which carries every listed column: reading them from their rows would walk the
+// overflow pages of every long text to reach the columns behind it.
 QList<Clip> fewCandidates(SQLite::Database& db, bool favorites, const std::string& query,
-                          const std::string& match) {
-    SQLite::Statement select(
-        db, std::string(kListColumns) + "clips NOT INDEXED WHERE deleted = 0 AND " +
-                (favorites ? "favorite = 1 AND " : "") + "rowid IN (" + candidatesOf(match) +
-                ") AND instr(lower(text), lower(?3)) > 0 ORDER BY MAX(updated_at, last_used_at) "
-                "DESC, rowid LIMIT ?4");
-    select.bind(3, query);
-    select.bind(4, ClipStore::kListLimit);
+                          const std::string& match, bool longTexts) {
+    QList<qint64> rowids;
+    QList<Clip> clips;
     if (!match.empty()) {
+        SQLite::Statement select(
+            db, std::string(kListColumns) + "clips NOT INDEXED WHERE deleted = 0 AND " +
+                    (favorites ? "favorite = 1 AND " : "") +
+                    "rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?5) AND " +
+                    "instr(lower(text), lower(?3)) > 0" + kListOrder);
+        select.bind(3, query);
         select.bind(5, match);
+        select.bind(select.getBindParameterCount(), ClipStore::kListLimit); // kListOrder's ?
+        clips = readClips(db, select, &rowids);
     }
-    return readClips(db, select);
+    if (!longTexts) {
+        return clips;
+    }
+    SQLite::Statement select(
+        db, std::string(kListColumns) + "clips INDEXED BY clips_order WHERE deleted = 0 AND " +
+                (favorites ? "favorite = 1 AND " : "") +
+                "rowid IN (SELECT clip FROM temp.clips_search_hits)" + kListOrder);
+    select.bind(1, ClipStore::kListLimit);
+    QList<qint64> longRowids;
+    const QList<Clip> longClips = readClips(db, select, &longRowids);
+    if (longClips.isEmpty()) {
+        return clips;
+    }
+    // Both lists are in history order; merged, they are the scan's.
+    const auto before = [](const Clip& a, qint64 aRow, const Clip& b, qint64 bRow) {
+        const qint64 aKey = std::max(a.updatedAt, a.lastUsedAt);
+        const qint64 bKey = std::max(b.updatedAt, b.lastUsedAt);
+        return aKey != bKey ? aKey > bKey : aRow < bRow;
+    };
+    QList<Clip> merged;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (merged.size() < ClipStore::kListLimit && (i < clips.size() || j < longClips.size())) {
+        const bool takeLong =
+            i == clips.size() ||
+            (j < longClips.size() && before(longClips[j], longRowids[j], clips[i], rowids[i]));
+        merged.append(takeLong ? longClips[j++] : clips[i++]);
+    }
+    return merged;
 }
 
 // Many candidates beyond the window: along the order index, so that the walk stops at the last
 // row the list takes.
 QList<Clip> indexedBeyond(SQLite::Database& db, bool favorites, const std::string& query,
-                          const std::string& match, const WindowEdge& edge, int limit) {
-    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
-                                     windowPart(false) + " AND rowid IN (" + candidatesOf(match) +
-                                     ") AND instr(lower(text), lower(?3)) > 0 ORDER BY "
-                                     "MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
+                          const std::string& match, const WindowEdge& edge, int limit,
+                          bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
+                                 " AND rowid IN (" + candidatesOf(match, longTexts) + ") AND " +
+                                 matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
     select.bind(1, static_cast<int64_t>(edge.key));
     select.bind(2, static_cast<int64_t>(edge.row));
     select.bind(3, query);
@@ -249,8 +302,19 @@ QList<Clip> indexedBeyond(SQLite::Database& db, bool favorites, const std::strin
     return readClips(db, select);
 }
 
+bool hasLongTexts(SQLite::Database& db) {
+    return db.execAndGet("SELECT EXISTS (SELECT 1 FROM clips_search_long)").getInt() == 1;
+}
+
+std::string lowerOf(SQLite::Database& db, const std::string& text) {
+    SQLite::Statement lower(db, "SELECT lower(?)");
+    lower.bind(1, text);
+    lower.executeStep();
+    return lower.getColumn(0).getString();
+}
+
 // What the next step of index upkeep does.
-enum class Upkeep { Check, Rebuild, Fill };
+enum class Upkeep { Check, Rebuild, Fill, FillLong };
 
 void maintainSearchIndex(StoreWorker& worker, Upkeep step);
 
@@ -267,12 +331,19 @@ void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
     }
     try {
         SQLite::Database& db = worker.connection();
-        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
+        if (step == Upkeep::FillLong) {
+            // One long text per step; user work queued meanwhile goes first.
+            if (searchIndex::isComplete(db) && longTextIndex::fillOne(db)) {
+                scheduleSearchIndex(worker, Upkeep::FillLong);
+            }
             return;
         }
-        if (!searchIndex::fillStep(db, 20)) {
-            scheduleSearchIndex(worker, Upkeep::Fill);
+        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
+            scheduleSearchIndex(worker, Upkeep::FillLong);
+            return;
         }
+        scheduleSearchIndex(worker,
+                            searchIndex::fillStep(db, 20) ? Upkeep::FillLong : Upkeep::Fill);
     } catch (const std::exception& error) {
         // Searches keep scanning; the next open tries again.
         qCWarning(lcStore, "search index upkeep failed: %s", error.what());
@@ -288,30 +359,32 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
         return readClips(db, select);
     }
     if (!query.empty() && searchIndex::isComplete(db)) {
-        SQLite::Statement lower(db, "SELECT lower(?)");
-        lower.bind(1, query);
-        lower.executeStep();
-        const std::string lowered = lower.getColumn(0).getString();
+        const std::string lowered = lowerOf(db, query);
         try {
+            const bool longTexts = hasLongTexts(db);
+            if (longTexts) {
+                longTextIndex::findHits(db, lowered);
+            }
             // A set no larger than the window (the favourites, mostly) is searched whole.
             const std::optional<WindowEdge> edge = windowEdge(db, favorites);
             if (!edge) {
-                return searchWindow(db, favorites, query, edge);
+                return searchWindow(db, favorites, query, edge, longTexts);
             }
             const std::optional<searchIndex::Match> match =
                 searchIndex::matchExpression(db, lowered, kFewCandidates);
             if (match && match->documents <= kFewCandidates) {
-                return fewCandidates(db, favorites, query, match->expression);
+                return fewCandidates(db, favorites, query, match->expression, longTexts);
             }
             // Common queries fill the list from the most recent clips at once; beyond them the
             // index or the plain search goes on where the window ended.
-            QList<Clip> clips = searchWindow(db, favorites, query, edge);
+            QList<Clip> clips = searchWindow(db, favorites, query, edge, longTexts);
             if (clips.size() == ClipStore::kListLimit) {
                 return clips;
             }
             const int rest = ClipStore::kListLimit - int(clips.size());
-            clips += match ? indexedBeyond(db, favorites, query, match->expression, *edge, rest)
-                           : scanBeyond(db, favorites, query, *edge, rest);
+            clips += match ? indexedBeyond(db, favorites, query, match->expression, *edge, rest,
+                                           longTexts)
+                           : scanBeyond(db, favorites, query, *edge, rest, longTexts);
             return clips;
         } catch (const SQLite::Exception& error) {
             // A damaged index must not cost a search: scan, and repair it behind this call.
@@ -476,18 +549,35 @@ QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
     return rows::fingerprint(kind, content);
 }
 
+namespace {
+
+// A text of more bytes may have more characters than the trigram index takes.
+constexpr qsizetype kShortestLongTextBytes = 65'536;
+
+// Saves, and queues the grams of a text that may be too long for the trigram index behind it.
+QString saveAndIndex(StoreWorker& worker, const ClipContent& content) {
+    const QString id = saveContent(worker.connection(), content);
+    if (!content.image && content.text.size() > kShortestLongTextBytes) {
+        scheduleSearchIndex(worker, Upkeep::FillLong);
+    }
+    return id;
+}
+
+} // namespace
+
 Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QString> text) {
-    auto pending =
-        exclusive([image = std::move(image), text = std::move(text)](SQLite::Database& db) mutable {
+    auto pending = m_handle.onWorker(
+        [image = std::move(image), text = std::move(text)](StoreWorker& worker) mutable {
             // Hashing a large image happens here, on the worker, not on the caller's thread.
-            return saveContent(db, ClipContent::of(std::move(image), text));
+            return saveAndIndex(worker, ClipContent::of(std::move(image), text));
         });
     co_return co_await pending;
 }
 
 Task<QString> ClipStore::save(ClipContent content) {
-    auto pending = exclusive(
-        [content = std::move(content)](SQLite::Database& db) { return saveContent(db, content); });
+    auto pending = m_handle.onWorker([content = std::move(content)](StoreWorker& worker) {
+        return saveAndIndex(worker, content);
+    });
     co_return co_await pending;
 }
 
@@ -498,10 +588,33 @@ Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
 
 Task<QStringList> ClipStore::matchingIds(QStringList ids, QString query) {
     return exclusive([ids, query](SQLite::Database& db) {
+        // A long text is answered by its grams, without reading its row: its deleted column
+        // lies behind the text's overflow pages, and a tombstone is never long.
+        bool longTexts = false;
+        try {
+            longTexts = searchIndex::isComplete(db) && hasLongTexts(db);
+        } catch (const SQLite::Exception&) {
+        }
+        SQLite::Statement find(db, "SELECT rowid, rowid IN (SELECT clip FROM clips_search_long) "
+                                   "FROM clips WHERE id = ?");
         SQLite::Statement select(db, "SELECT 1 FROM clips WHERE id = ? AND deleted = 0 AND "
                                      "instr(lower(text), lower(?)) > 0");
+        const std::string lowered = lowerOf(db, utf8(query));
         QStringList matching;
         for (const QString& id : ids) {
+            if (longTexts) {
+                find.bind(1, utf8(id));
+                const bool found = find.executeStep();
+                const qint64 rowid = found ? find.getColumn(0).getInt64() : 0;
+                const bool isLong = found && find.getColumn(1).getInt() == 1;
+                find.reset();
+                if (isLong) {
+                    if (longTextIndex::contains(db, rowid, lowered)) {
+                        matching.append(id);
+                    }
+                    continue;
+                }
+            }
             select.bind(1, utf8(id));
             select.bind(2, utf8(query));
             if (select.executeStep()) {

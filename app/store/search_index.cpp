@@ -72,30 +72,46 @@ std::string longEntry(Source source) {
 std::string entriesOfNewRow() {
     return indexEntry(Source::NewRow) + "; " + longEntry(Source::NewRow) + "; ";
 }
+// Removing a row's entries: the trigram index, the long-text list and a long text's grams.
+constexpr const char* kRemoveOldRowWithoutGrams =
+    "DELETE FROM clips_search WHERE rowid = old.rowid; "
+    "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
 constexpr const char* kRemoveOldRow = "DELETE FROM clips_search WHERE rowid = old.rowid; "
-                                      "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
+                                      "DELETE FROM clips_search_long WHERE clip = old.rowid; "
+                                      "DELETE FROM clips_search_grams WHERE clip = old.rowid; "
+                                      "DELETE FROM clips_search_sliced WHERE clip = old.rowid; ";
 
 // The triggers as earlier releases made them. They sort rows exactly as the current ones do, only
 // by counting characters of every text, so they are replaced where they stand, without rebuilding
 // the index.
 struct EarlierTrigger {
-    const char* name;
-    const char* sql;
+    std::string name;
+    std::string sql;
 };
-constexpr EarlierTrigger kEarlierTriggers[] = {
-    {"clips_search_insert",
-     "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
-     "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
-     "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
-     "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END"},
-    {"clips_search_update",
-     "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
-     "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
-     "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
-     "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
-     "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
-     "END"},
-};
+const std::vector<EarlierTrigger>& earlierTriggers() {
+    static const std::vector<EarlierTrigger> all = {
+        {"clips_search_insert",
+         "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
+         "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
+         "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
+         "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END"},
+        {"clips_search_update",
+         "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
+         "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
+         "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
+         "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
+         "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
+         "END"},
+        // Before long texts had grams: the same entries, without removing grams.
+        {"clips_search_update",
+         std::string("CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN ") +
+             kRemoveOldRowWithoutGrams + entriesOfNewRow() + "END"},
+        {"clips_search_delete",
+         std::string("CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN ") +
+             kRemoveOldRowWithoutGrams + "END"},
+    };
+    return all;
+}
 
 const std::vector<Object>& objects() {
     static const std::vector<Object> all = {
@@ -104,6 +120,12 @@ const std::vector<Object>& objects() {
          "case_sensitive 1', detail = none)"},
         // The clips whose text is too long for the index.
         {"table", "clips_search_long", "CREATE TABLE clips_search_long (clip INTEGER PRIMARY KEY)"},
+        // Their grams (long_text_index.h), and the clips whose grams are complete.
+        {"table", "clips_search_grams",
+         "CREATE TABLE clips_search_grams (clip INTEGER NOT NULL, bucket INTEGER NOT NULL, "
+         "slices BLOB NOT NULL, PRIMARY KEY (clip, bucket)) WITHOUT ROWID"},
+        {"table", "clips_search_sliced",
+         "CREATE TABLE clips_search_sliced (clip INTEGER PRIMARY KEY)"},
         // indexed_through: clips up to this rowid were indexed by the filling; complete: all were.
         {"table", "clips_search_state",
          "CREATE TABLE clips_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
@@ -229,22 +251,38 @@ std::string joined(const std::vector<std::string>& terms, const char* separator)
     return result;
 }
 
-// Replaces the triggers of earlier releases by the current ones, in one transaction.
-void upgradeTriggers(SQLite::Database& db) {
+// Replaces the triggers of earlier releases by the current ones and adds the long texts' gram
+// tables to an index that has none yet, in one transaction, without refilling the index.
+void upgradeObjects(SQLite::Database& db) {
     const auto isEarlier = [&db](const EarlierTrigger& trigger) {
-        return storedSql(db, "trigger", trigger.name) == std::string(trigger.sql);
+        return storedSql(db, "trigger", trigger.name.c_str()) == trigger.sql;
     };
-    if (std::none_of(std::begin(kEarlierTriggers), std::end(kEarlierTriggers), isEarlier)) {
+    const auto gramsMissing = [&db] {
+        return storedSql(db, "table", "clips_search_state") &&
+               storedSql(db, "table", "clips_search_long") &&
+               !storedSql(db, "table", "clips_search_grams") &&
+               !storedSql(db, "table", "clips_search_sliced");
+    };
+    const std::vector<EarlierTrigger>& earlier = earlierTriggers();
+    if (std::none_of(earlier.begin(), earlier.end(), isEarlier) && !gramsMissing()) {
         return;
     }
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    for (const EarlierTrigger& trigger : kEarlierTriggers) {
-        if (!isEarlier(trigger)) { // another process may have replaced it meanwhile
+    const bool addGrams = gramsMissing(); // another process may have upgraded meanwhile
+    for (const Object& object : objects()) {
+        const bool gramTable = std::string_view(object.name) == "clips_search_grams" ||
+                               std::string_view(object.name) == "clips_search_sliced";
+        if (gramTable && addGrams) {
+            db.exec(object.sql);
+        }
+    }
+    for (const EarlierTrigger& trigger : earlier) {
+        if (!isEarlier(trigger)) {
             continue;
         }
         for (const Object& object : objects()) {
-            if (std::string_view(object.name) == trigger.name) {
-                db.exec(std::string("DROP TRIGGER ") + trigger.name);
+            if (object.name == trigger.name) {
+                db.exec("DROP TRIGGER " + trigger.name);
                 db.exec(object.sql);
             }
         }
@@ -274,6 +312,7 @@ State inspect(SQLite::Database& db) {
         }
     }
     if (!tableIsSound(db, "clips_search_long") || !tableIsSound(db, "clips_search_state") ||
+        !tableIsSound(db, "clips_search_grams") || !tableIsSound(db, "clips_search_sliced") ||
         db.execAndGet("SELECT COUNT(*) FROM clips_search_state").getInt() != 1) {
         return State::Damaged;
     }
@@ -282,7 +321,7 @@ State inspect(SQLite::Database& db) {
 
 bool prepare(SQLite::Database& db, bool rebuild) {
     if (!rebuild) {
-        upgradeTriggers(db);
+        upgradeObjects(db);
     }
     switch (rebuild ? State::Damaged : inspect(db)) {
     case State::Complete:
