@@ -121,7 +121,7 @@ public:
     bool paused() const { return m_paused; }
     bool capturing() const { return m_capturing; }
     // Automatic capture is on: announced by the host, or polled.
-    bool running() const { return m_poll.isActive() || m_announced; }
+    bool running() const { return m_poll.isActive() || (m_announced && !m_stopped); }
     // Whether the 1-second poll runs (only where the host cannot announce).
     bool polling() const { return m_poll.isActive(); }
     bool announced() const { return m_announced; }

@@ -332,8 +332,8 @@ void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
     try {
         SQLite::Database& db = worker.connection();
         if (step == Upkeep::FillLong) {
-            // One long text per step; user work queued meanwhile goes first.
-            if (searchIndex::isComplete(db) && longTextIndex::fillOne(db)) {
+            // About 20 ms per step; user work queued meanwhile goes first.
+            if (searchIndex::isComplete(db) && longTextIndex::fillStep(db, 20)) {
                 scheduleSearchIndex(worker, Upkeep::FillLong);
             }
             return;

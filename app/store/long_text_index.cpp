@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <array>
@@ -149,73 +150,133 @@ std::optional<std::vector<std::uint8_t>> candidateSlices(SQLite::Database& db, q
 
 } // namespace
 
-bool fillOne(SQLite::Database& db) {
+namespace {
+
+// A text whose grams are being built, kept by the worker thread between steps. A killed process
+// loses it and starts that text again; nothing of it is used before clips_search_sliced names it.
+struct Filling {
+    sqlite3* db = nullptr;
+    qint64 clip = 0;
+    QByteArray text; // lowered; dropped once every slice is counted
+    qint64 size = 0;
+    int slices = 0;
+    int rowBytes = 1;
+    int nextSlice = 0;
+    int nextBucket = 0; // rows written so far
+    std::vector<std::uint8_t> rows;
+};
+
+thread_local std::optional<Filling> t_filling;
+
+std::optional<qint64> nextWaiting(SQLite::Database& db) {
+    SQLite::Statement pick(db, "SELECT clip FROM clips_search_long WHERE clip NOT IN "
+                               "(SELECT clip FROM clips_search_sliced) LIMIT 1");
+    if (!pick.executeStep()) {
+        return std::nullopt;
+    }
+    return pick.getColumn(0).getInt64();
+}
+
+bool stillWaiting(SQLite::Database& db, qint64 clip) {
+    SQLite::Statement query(db, "SELECT 1 FROM clips_search_long WHERE clip = ? AND clip NOT IN "
+                                "(SELECT clip FROM clips_search_sliced)");
+    query.bind(1, static_cast<int64_t>(clip));
+    return query.executeStep();
+}
+
+void countSlice(Filling& filling, std::vector<std::uint64_t>& seen) {
+    const int slice = filling.nextSlice++;
+    std::fill(seen.begin(), seen.end(), 0);
+    const auto mark = [&seen](std::uint32_t bucket) {
+        seen[bucket >> 6] |= std::uint64_t(1) << (bucket & 63);
+    };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(filling.text.constData());
+    const qint64 begin = qint64(slice) * kSliceBytes;
+    const qint64 end = std::min(filling.size, begin + kSliceBytes + kOverlapBytes);
+    for (qint64 p = begin; p < end; ++p) {
+        const std::uint32_t b0 = bytes[p];
+        mark(bucketOf(b0, 1));
+        if (p + 1 < end) {
+            const std::uint32_t b1 = bytes[p + 1];
+            mark(bucketOf(b0 | b1 << 8, 2));
+            if (p + 2 < end) {
+                mark(bucketOf(b0 | b1 << 8 | std::uint32_t(bytes[p + 2]) << 16, 3));
+            }
+        }
+    }
+    for (int word = 0; word < kBuckets / 64; ++word) {
+        for (std::uint64_t bits = seen[std::size_t(word)]; bits != 0; bits &= bits - 1) {
+            const int bucket = word * 64 + __builtin_ctzll(bits);
+            filling.rows[std::size_t(bucket) * std::size_t(filling.rowBytes) +
+                         std::size_t(slice / 8)] |= std::uint8_t(1u << (slice % 8));
+        }
+    }
+}
+
+} // namespace
+
+bool fillStep(SQLite::Database& db, int budgetMs) {
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<Filling>& filling = t_filling;
+    if (filling && (filling->db != db.getHandle() || !stillWaiting(db, filling->clip))) {
+        filling.reset(); // another file, or the text went or changed meanwhile
+    }
+    if (!filling) {
+        const std::optional<qint64> clip = nextWaiting(db);
+        if (!clip) {
+            return false;
+        }
+        Filling next;
+        next.db = db.getHandle();
+        next.clip = *clip;
+        {
+            TextBlob blob(db, *clip);
+            next.text = blob.folded(0, blob.size());
+        }
+        next.size = next.text.size();
+        next.slices = int((next.size + kSliceBytes - 1) / kSliceBytes);
+        next.rowBytes = std::max(1, (next.slices + 7) / 8);
+        next.rows.assign(std::size_t(kBuckets) * std::size_t(next.rowBytes), 0);
+        filling = std::move(next);
+    }
+    if (filling->nextSlice < filling->slices) {
+        std::vector<std::uint64_t> seen(kBuckets / 64);
+        while (filling->nextSlice < filling->slices && timer.elapsed() < budgetMs) {
+            countSlice(*filling, seen);
+        }
+        if (filling->nextSlice < filling->slices) {
+            return true;
+        }
+        filling->text = QByteArray(); // 20 MiB less while the rows are written
+    }
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    std::optional<qint64> clip;
-    {
-        SQLite::Statement pick(db, "SELECT clip FROM clips_search_long WHERE clip NOT IN "
-                                   "(SELECT clip FROM clips_search_sliced) LIMIT 1");
-        if (pick.executeStep()) {
-            clip = pick.getColumn(0).getInt64();
-        }
+    if (!stillWaiting(db, filling->clip)) {
+        filling.reset();
+        return true;
     }
-    if (!clip) {
-        return false;
-    }
-    QByteArray text;
-    {
-        TextBlob blob(db, *clip);
-        text = blob.folded(0, blob.size());
-    }
-    const qint64 size = text.size();
-    const int slices = int((size + kSliceBytes - 1) / kSliceBytes);
-    const int rowBytes = std::max(1, (slices + 7) / 8);
-    std::vector<std::uint8_t> rows(std::size_t(kBuckets) * std::size_t(rowBytes), 0);
-    std::vector<std::uint64_t> seen(kBuckets / 64);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.constData());
-    for (int slice = 0; slice < slices; ++slice) {
-        std::fill(seen.begin(), seen.end(), 0);
-        const auto mark = [&seen](std::uint32_t bucket) {
-            seen[bucket >> 6] |= std::uint64_t(1) << (bucket & 63);
-        };
-        const qint64 begin = qint64(slice) * kSliceBytes;
-        const qint64 end = std::min(size, begin + kSliceBytes + kOverlapBytes);
-        for (qint64 p = begin; p < end; ++p) {
-            const std::uint32_t b0 = bytes[p];
-            mark(bucketOf(b0, 1));
-            if (p + 1 < end) {
-                const std::uint32_t b1 = bytes[p + 1];
-                mark(bucketOf(b0 | b1 << 8, 2));
-                if (p + 2 < end) {
-                    mark(bucketOf(b0 | b1 << 8 | std::uint32_t(bytes[p + 2]) << 16, 3));
-                }
-            }
-        }
-        for (int word = 0; word < kBuckets / 64; ++word) {
-            for (std::uint64_t bits = seen[std::size_t(word)]; bits != 0; bits &= bits - 1) {
-                const int bucket = word * 64 + __builtin_ctzll(bits);
-                rows[std::size_t(bucket) * std::size_t(rowBytes) + std::size_t(slice / 8)] |=
-                    std::uint8_t(1u << (slice % 8));
-            }
-        }
-    }
-    text = QByteArray(); // 20 MiB less while the rows are written
     SQLite::Statement insert(
         db, "INSERT OR REPLACE INTO clips_search_grams (clip, bucket, slices) VALUES (?, ?, ?)");
-    for (int bucket = 0; bucket < kBuckets; ++bucket) {
-        const std::uint8_t* row = rows.data() + std::size_t(bucket) * std::size_t(rowBytes);
+    const int rowBytes = filling->rowBytes;
+    while (filling->nextBucket < kBuckets && timer.elapsed() < budgetMs) {
+        const int bucket = filling->nextBucket++;
+        const std::uint8_t* row =
+            filling->rows.data() + std::size_t(bucket) * std::size_t(rowBytes);
         if (std::all_of(row, row + rowBytes, [](std::uint8_t b) { return b == 0; })) {
             continue;
         }
-        insert.bind(1, static_cast<int64_t>(*clip));
+        insert.bind(1, static_cast<int64_t>(filling->clip));
         insert.bind(2, bucket);
         insert.bind(3, row, rowBytes);
         insert.exec();
         insert.reset();
     }
-    SQLite::Statement done(db, "INSERT OR REPLACE INTO clips_search_sliced (clip) VALUES (?)");
-    done.bind(1, static_cast<int64_t>(*clip));
-    done.exec();
+    if (filling->nextBucket == kBuckets) {
+        SQLite::Statement done(db, "INSERT OR REPLACE INTO clips_search_sliced (clip) VALUES (?)");
+        done.bind(1, static_cast<int64_t>(filling->clip));
+        done.exec();
+        filling.reset();
+    }
     transaction.commit();
     return true;
 }

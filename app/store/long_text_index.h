@@ -7,8 +7,10 @@
 // only the buckets of its grams, and reads and compares only the slices that hold all of them,
 // so a 20 MB text costs a few of its 64 KiB slices instead of its whole text.
 //
-// The grams are built off the save path by the store's worker, one text per step, queued behind
-// the user's own work (fillOne). A long text whose grams are not built yet is searched whole.
+// The grams are built off the save path by the store's worker in steps of about 20 ms, queued
+// behind the user's own work (fillStep): the text is read once, its slices counted, and its rows
+// written in small transactions; only then does clips_search_sliced name it. A long text whose
+// grams are not complete is searched whole.
 // Byte grams of SQLite's lower (which folds ASCII letters only) find exactly what
 // instr(lower(text), lower(query)) finds.
 
@@ -27,9 +29,9 @@ inline constexpr qint64 kSliceBytes = 64 * 1024;
 inline constexpr int kOverlapBytes = 256;
 inline constexpr int kBuckets = 1 << 16;
 
-// Builds the grams of one long text that has none yet, in one transaction. Returns false when
-// no text was waiting.
-bool fillOne(SQLite::Database& db);
+// One step of building the grams of the long texts that have none, for about budgetMs (the first
+// step of a text also reads it whole). Returns false when no text was waiting.
+bool fillStep(SQLite::Database& db, int budgetMs);
 
 // Whether a long clip's text contains lowered (the query after SQLite's lower), by its grams
 // when they are built and by reading the whole text otherwise.
