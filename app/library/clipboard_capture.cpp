@@ -77,7 +77,6 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     m_poll.setTimerType(Qt::VeryCoarseTimer);
     m_purge.setSingleShot(true);
     m_retry.setSingleShot(true);
-    m_retry.setInterval(kPollInterval);
     connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(&m_purge, &QTimer::timeout, this, [this] { planPurge(); });
     connect(&m_retry, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
@@ -239,8 +238,9 @@ Task<> ClipboardCapture::capture(bool manual) {
             if (m_emptyReads >= kEmptyReadTries) {
                 m_concludedAt = changesAtRead;
             } else if (m_announced && !manual && !m_stopped) {
-                // No poll comes by to try again.
-                m_retry.start();
+                // No poll comes by to try again: soon at first (an owner still busy with a big
+                // content), then later.
+                m_retry.start(m_emptyReads == 1 ? kFirstEmptyRetry : kPollInterval / 2);
             }
             if (manual) {
                 Q_EMIT message(kNothingToSave);

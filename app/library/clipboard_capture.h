@@ -61,6 +61,9 @@ public:
     // An empty read is tried on this many ticks after a change; then the clipboard is taken as
     // empty until it changes again.
     static constexpr int kEmptyReadTries = 3;
+    // With announcements, the wait before the first retry of an empty read; the second waits
+    // half a poll interval.
+    static constexpr std::chrono::milliseconds kFirstEmptyRetry{100};
 
     // Links to objects the page owns. Each may be left empty.
     struct Hooks {
