@@ -23,6 +23,12 @@ inline constexpr QLatin1StringView kSetCloseHandling{"setCloseHandling"};
 inline constexpr QLatin1StringView kStartScreenshot{"startScreenshot"};
 inline constexpr QLatin1StringView kClipboardRevision{"clipboardRevision"};
 inline constexpr QLatin1StringView kClipboardText{"clipboardText"};
+// Argument bool. true: from now on the host sends "clipboardChanged" whenever the system clipboard
+// gets new content, and answers true; a platform that cannot announce answers the error
+// "clipboard_watch_unavailable" (or anything but true), and the application polls instead.
+// false: no more announcements. X11 announces through XFixes selection-owner changes of
+// CLIPBOARD, Windows through WM_CLIPBOARDUPDATE.
+inline constexpr QLatin1StringView kSetClipboardWatch{"setClipboardWatch"};
 inline constexpr QLatin1StringView kOcrImage{"ocrImage"};
 inline constexpr QLatin1StringView kSetHint{"setHint"};
 inline constexpr QLatin1StringView kHintVisible{"hintVisible"};
@@ -43,6 +49,11 @@ inline constexpr QLatin1StringView kShow{"show"};
 inline constexpr QLatin1StringView kHintAction{"hintAction"};
 inline constexpr QLatin1StringView kDisableHint{"disableHint"};
 inline constexpr QLatin1StringView kQuickOutsideClick{"quickOutsideClick"};
+// No argument. The system clipboard got new content (while "setClipboardWatch" is on).
+inline constexpr QLatin1StringView kClipboardChanged{"clipboardChanged"};
+// No argument. The host can no longer announce clipboard changes (its listener failed, for
+// example the display connection broke); "setClipboardWatch" is off from here on.
+inline constexpr QLatin1StringView kClipboardWatchLost{"clipboardWatchLost"};
 // Hotkey slots 1 to 5, in slot order.
 inline constexpr QLatin1StringView kToggle{"toggle"};
 inline constexpr QLatin1StringView kQuick{"quick"};
@@ -60,6 +71,7 @@ inline constexpr QLatin1StringView kOcrError{"ocr_error"};
 inline constexpr QLatin1StringView kInvalidTest{"invalid_test"};
 inline constexpr QLatin1StringView kStartupError{"startup_error"};
 inline constexpr QLatin1StringView kHotkeyConflict{"hotkey_conflict"};
+inline constexpr QLatin1StringView kClipboardWatchUnavailable{"clipboard_watch_unavailable"};
 } // namespace error
 
 // Key names of the "setHotkeys" map, slot by slot: key, then modifiers.

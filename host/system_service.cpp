@@ -18,6 +18,23 @@ SystemService::SystemService(HostChannel& channel, platform::NativeDesktop& desk
                                                                       Responder respond) {
         respond(ChannelReply::success(QVariant::fromValue<qint64>(desktop.clipboardRevision())));
     });
+    channel.addMethod(channel::method::kSetClipboardWatch, [&desktop](const QVariant& argument,
+                                                                      Responder respond) {
+        if (!arg::isBool(argument)) {
+            respond(HostChannel::invalidArgs(u"Invalid clipboard watch flag"_s));
+            return;
+        }
+        if (!desktop.watchClipboard(argument.toBool())) {
+            respond(ChannelReply::error(channel::error::kClipboardWatchUnavailable,
+                                        u"Clipboard changes cannot be announced"_s));
+            return;
+        }
+        respond(ChannelReply::success(true));
+    });
+    QObject::connect(&desktop, &platform::NativeDesktop::clipboardChanged, &channel,
+                     [&channel] { channel.sendEvent(channel::event::kClipboardChanged); });
+    QObject::connect(&desktop, &platform::NativeDesktop::clipboardWatchLost, &channel,
+                     [&channel] { channel.sendEvent(channel::event::kClipboardWatchLost); });
     channel.addMethod(channel::method::kClipboardText, [&desktop](const QVariant& argument,
                                                                   Responder respond) {
         if (!arg::isInt32(argument) || argument.toInt() < 0) {

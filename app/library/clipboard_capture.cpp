@@ -1,14 +1,18 @@
 #include "app/library/clipboard_capture.h"
 
+#include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/core/free_memory.h"
 #include "app/store/clip.h"
 #include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
+#include "channel/channel_names.h"
+#include "channel/desktop_channel.h"
 
 #include <QClipboard>
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -17,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace lumo {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCapture, "lumo.capture")
 
 const QString kNothingToSave = u"剪贴板中没有可保存的文本或图片"_s;
 const QString kTooLarge = u"单条内容暂限 20 MB"_s;
@@ -68,14 +74,18 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     , m_reader(clipboard, hooks.fetchText) // hooks is moved into m_hooks after this
     , m_hooks(std::move(hooks)) {
     m_poll.setInterval(kPollInterval);
-    m_purge.setInterval(kPurgeInterval);
-    // Both on whole seconds: the purge then fires in the same wake-up as a poll.
     m_poll.setTimerType(Qt::VeryCoarseTimer);
-    m_purge.setTimerType(Qt::VeryCoarseTimer);
+    m_purge.setSingleShot(true);
+    m_retry.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
-    connect(&m_purge, &QTimer::timeout, this, [this] { purgeTick(); });
+    connect(&m_purge, &QTimer::timeout, this, [this] { planPurge(); });
+    connect(&m_retry, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(m_clipboard, &QClipboard::changed, this,
             [this](QClipboard::Mode mode) { onClipboardChanged(mode); });
+    if (m_hooks.channel) {
+        connect(m_hooks.channel, &DesktopChannel::eventReceived, this,
+                [this](const QString& name) { onHostEvent(name); });
+    }
 }
 
 ClipboardCapture::~ClipboardCapture() = default;
@@ -95,8 +105,99 @@ Task<> ClipboardCapture::start() {
             co_return;
         }
     }
-    m_purge.start();
-    m_poll.start();
+    if (!m_hooks.refresh) {
+        auto purging = planPurge();
+        co_await purging;
+        if (!self) {
+            co_return;
+        }
+    }
+    auto watching = watchAnnouncements();
+    co_await watching;
+    if (!self || m_stopped) {
+        co_return;
+    }
+    if (!m_announced) {
+        m_poll.start();
+    }
+    // The first capture reads whatever the clipboard holds now.
+    QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
+}
+
+Task<> ClipboardCapture::watchAnnouncements() {
+    if (!m_hooks.channel) {
+        fallBackToPoll("no host channel");
+        co_return;
+    }
+    QPointer<ClipboardCapture> self(this);
+    QString failure;
+    try {
+        auto asking = m_hooks.channel->invoke(channel::method::kSetClipboardWatch, true);
+        const QVariant answer = co_await asking;
+        if (!self) {
+            co_return;
+        }
+        if (answer.typeId() == QMetaType::Bool && answer.toBool()) {
+            m_announced = true;
+            co_return;
+        }
+        failure = u"the host answered "_s + answer.toString();
+    } catch (const ChannelError& error) {
+        failure = error.code() + u": "_s + error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (self) {
+        fallBackToPoll(failure.toUtf8().constData());
+    }
+}
+
+void ClipboardCapture::fallBackToPoll(const char* reason) {
+    m_announced = false;
+    if (!m_fallbackLogged) {
+        m_fallbackLogged = true;
+        qCInfo(lcCapture, "clipboard changes are not announced (%s); polling every %lld ms", reason,
+               static_cast<long long>(kPollInterval.count()));
+    }
+}
+
+void ClipboardCapture::onHostEvent(const QString& name) {
+    if (!m_announced) {
+        return;
+    }
+    if (name == channel::event::kClipboardChanged) {
+        onAnnouncement();
+    } else if (name == channel::event::kClipboardWatchLost) {
+        fallBackToPoll("the host's watch stopped");
+        if (!m_stopped) {
+            m_poll.start();
+            // A change may have gone unannounced: read once more.
+            ++m_changes;
+            QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
+        }
+    }
+}
+
+void ClipboardCapture::onAnnouncement() {
+    ++m_changes;
+    m_retry.stop();
+    // A clip Lumo itself put there: its fingerprint is remembered, so it would only be read to be
+    // found equal. Another program's copy after it has an announcement of its own.
+    if (m_ownWrites > 0) {
+        --m_ownWrites;
+        if (m_clipboard->ownsClipboard() && !m_capturing) {
+            m_concludedAt = m_changes;
+            return;
+        }
+    }
+    if (m_stopped) {
+        return;
+    }
+    if (m_capturing) {
+        m_changedWhileCapturing = true;
+        return;
+    }
+    QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
 }
 
 bool ClipboardCapture::featureEnabled() const {
@@ -136,6 +237,10 @@ Task<> ClipboardCapture::capture(bool manual) {
             m_emptyReadsAt = changesAtRead;
             if (m_emptyReads >= kEmptyReadTries) {
                 m_concludedAt = changesAtRead;
+            } else if (m_announced && !manual && !m_stopped) {
+                // No poll comes by to try again: soon at first (an owner still busy with a big
+                // content), then later.
+                m_retry.start(m_emptyReads == 1 ? kFirstEmptyRetry : kPollInterval / 2);
             }
             if (manual) {
                 Q_EMIT message(kNothingToSave);
@@ -191,6 +296,9 @@ Task<> ClipboardCapture::capture(bool manual) {
         m_concludedAt = changesAtRead;
         setStatusLine(QString());
         Q_EMIT saved(id);
+        if (!m_hooks.refresh) {
+            planPurge(); // the new clip may be the first that can expire
+        }
         if (m_hooks.refresh) {
             auto refreshing = m_hooks.refresh();
             co_await refreshing;
@@ -233,7 +341,8 @@ void ClipboardCapture::setStatusLine(const QString& text) {
 }
 
 void ClipboardCapture::onClipboardChanged(int mode) {
-    if (mode != QClipboard::Clipboard) {
+    // With announcements the host's event alone counts a change.
+    if (mode != QClipboard::Clipboard || m_announced) {
         return;
     }
     ++m_changes;
@@ -255,15 +364,29 @@ void ClipboardCapture::onPollTick() {
     capture(false);
 }
 
-Task<> ClipboardCapture::purgeTick() {
+Task<> ClipboardCapture::planPurge(bool refreshAfterPurge) {
     QPointer<ClipboardCapture> self(this);
+    m_purge.stop();
     try {
         auto purging = m_store.purgeExpired();
         const int purged = co_await purging;
         if (!self) {
             co_return;
         }
-        if (purged > 0 && m_hooks.refresh) {
+        auto asking = m_store.nextExpiry();
+        const std::optional<qint64> next = co_await asking;
+        if (!self) {
+            co_return;
+        }
+        if (next && !m_stopped) {
+            // At least a second on: a clock that stands behind the expiry (or a timer that fired
+            // a little early) plans again rather than spinning.
+            const qint64 wait =
+                std::clamp<qint64>(*next - Clock::nowMillis(), 1000, kLongestPurgeWait.count());
+            m_purge.setTimerType(wait > 60'000 ? Qt::CoarseTimer : Qt::PreciseTimer);
+            m_purge.start(std::chrono::milliseconds(wait));
+        }
+        if (purged > 0 && refreshAfterPurge && m_hooks.refresh) {
             auto refreshing = m_hooks.refresh();
             co_await refreshing;
         }
@@ -272,6 +395,13 @@ Task<> ClipboardCapture::purgeTick() {
             setStatusLine(kPurgeFailed);
         }
     }
+}
+
+std::optional<qint64> ClipboardCapture::purgePlannedIn() const {
+    if (!m_purge.isActive()) {
+        return std::nullopt;
+    }
+    return m_purge.remainingTime();
 }
 
 Task<> ClipboardCapture::togglePause() {
@@ -294,12 +424,19 @@ void ClipboardCapture::setPaused(bool paused) {
     }
     m_paused = paused;
     Q_EMIT pausedChanged(paused);
+    if (!paused && m_announced && !m_stopped) {
+        // What was copied during the pause is taken as the poll would take it, without waiting
+        // for the next copy.
+        QTimer::singleShot(0, this, &ClipboardCapture::onPollTick);
+    }
 }
 
 Task<> ClipboardCapture::stop() {
     QPointer<ClipboardCapture> self(this);
+    m_stopped = true;
     m_poll.stop();
     m_purge.stop();
+    m_retry.stop();
     setPaused(true);
     while (self && self->m_capturing) {
         auto waiting = QCoro::sleepFor(kStopCheckInterval);
@@ -314,6 +451,9 @@ void ClipboardCapture::rememberFingerprint(QString id) {
 void ClipboardCapture::copyToClipboard(const Clip& clip) {
     m_reader.write(clip);
     rememberFingerprint(clip.id);
+    if (m_announced) {
+        ++m_ownWrites;
+    }
 }
 
 } // namespace lumo

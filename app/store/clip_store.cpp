@@ -5,6 +5,7 @@
 #include "app/plugin_storage/plugin_storage.h"
 #include "app/store/clip_content.h"
 #include "app/store/expiry.h"
+#include "app/store/long_text_index.h"
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
 #include "app/store/search_index.h"
@@ -43,6 +44,9 @@ constexpr const char* kListOrder = " ORDER BY MAX(updated_at, last_used_at) DESC
 
 // How many of the most recent clips a search reads before it asks the index.
 constexpr int kSearchWindow = 3000;
+// Up to this many candidates of the index are looked up one by one, before any window: reading
+// them costs less than the window's 3,000 texts.
+constexpr qint64 kFewCandidates = 2000;
 
 // Columns: id, kind, text, image, favorite, updated_at, last_used_at.
 Clip clipFromRow(SQLite::Statement& row) {
@@ -57,47 +61,70 @@ Clip clipFromRow(SQLite::Statement& row) {
     return clip;
 }
 
-// The first kListTextBytes bytes of a clip's text, cut at a character boundary, without reading
-// the rest of a long text from the file.
-QString textStart(SQLite::Database& db, qint64 rowid, bool& truncated) {
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(db.getHandle(), "main", "clips", "text", rowid, 0, &blob) != SQLITE_OK) {
-        sqlite3_blob_close(blob);
-        throw SQLite::Exception(db.getHandle());
-    }
-    const int size = sqlite3_blob_bytes(blob);
-    int length = std::min(size, ClipStore::kListTextBytes);
-    QByteArray bytes(length, Qt::Uninitialized);
-    const int read = sqlite3_blob_read(blob, bytes.data(), length, 0);
-    sqlite3_blob_close(blob);
-    if (read != SQLITE_OK) {
-        throw SQLite::Exception(db.getHandle(), read);
-    }
-    truncated = length < size;
-    if (truncated) {
-        // Drop a character whose bytes were cut: back to its lead byte.
-        int lead = length - 1;
-        while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
-            --lead;
-        }
-        const unsigned char first = static_cast<unsigned char>(bytes[lead]);
-        const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-        if (lead + needed > length) {
-            length = lead;
-        }
-        bytes.truncate(length);
-    }
-    return QString::fromUtf8(bytes);
-}
+// Reads the first kListTextBytes bytes of clips' texts, cut at a character boundary, without
+// reading the rest of a long text from the file. One blob handle moves from row to row:
+// sqlite3_blob_open compiles a statement of its own each time, which cost more than the search
+// itself for a list of 500 clips.
+class TextStarts {
+public:
+    explicit TextStarts(SQLite::Database& db)
+        : m_db(db.getHandle()) {}
+    ~TextStarts() { sqlite3_blob_close(m_blob); }
+    TextStarts(const TextStarts&) = delete;
+    TextStarts& operator=(const TextStarts&) = delete;
 
-// Rows of kListColumns.
-QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select) {
+    QString of(qint64 rowid, bool& truncated) {
+        const int opened =
+            m_blob ? sqlite3_blob_reopen(m_blob, rowid)
+                   : sqlite3_blob_open(m_db, "main", "clips", "text", rowid, 0, &m_blob);
+        if (opened != SQLITE_OK) {
+            // A handle that failed to move is unusable; a failed open leaves none.
+            sqlite3_blob_close(m_blob);
+            m_blob = nullptr;
+            throw SQLite::Exception(m_db, opened);
+        }
+        const int size = sqlite3_blob_bytes(m_blob);
+        int length = std::min(size, ClipStore::kListTextBytes);
+        QByteArray bytes(length, Qt::Uninitialized);
+        const int read = sqlite3_blob_read(m_blob, bytes.data(), length, 0);
+        if (read != SQLITE_OK) {
+            throw SQLite::Exception(m_db, read);
+        }
+        truncated = length < size;
+        if (truncated) {
+            // Drop a character whose bytes were cut: back to its lead byte.
+            int lead = length - 1;
+            while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) {
+                --lead;
+            }
+            const unsigned char first = static_cast<unsigned char>(bytes[lead]);
+            const int needed = first < 0x80 ? 1 : first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if (lead + needed > length) {
+                length = lead;
+            }
+            bytes.truncate(length);
+        }
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_blob* m_blob = nullptr;
+};
+
+// Rows of kListColumns; with rowids, each clip's rowid is appended to it.
+QList<Clip> readClips(SQLite::Database& db, SQLite::Statement& select,
+                      QList<qint64>* rowids = nullptr) {
     QList<Clip> clips;
+    TextStarts texts(db);
     while (select.executeStep()) {
+        if (rowids) {
+            rowids->append(select.getColumn(2).getInt64());
+        }
         Clip clip;
         clip.id = columnText(select.getColumn(0));
         clip.kind = columnText(select.getColumn(1));
-        clip.text = textStart(db, select.getColumn(2).getInt64(), clip.textTruncated);
+        clip.text = texts.of(select.getColumn(2).getInt64(), clip.textTruncated);
         clip.favorite = select.getColumn(4).getInt64() == 1;
         clip.updatedAt = select.getColumn(5).getInt64();
         clip.lastUsedAt = select.getColumn(6).isNull() ? 0 : select.getColumn(6).getInt64();
@@ -127,59 +154,167 @@ std::string listedSet(bool favorites) {
                      : "clips WHERE deleted = 0";
 }
 
-// The search among the kSearchWindow most recent clips of the set. Exact when it finds a full
-// list or the set has no more clips; otherwise nothing. The window is bounded by the order key
-// and rowid of its last clip, so that the search walks only its part of the order index.
-std::optional<QList<Clip>> searchWindow(SQLite::Database& db, bool favorites,
-                                        const std::string& query) {
+// The search condition on a row, the query bound as ?3. With long texts in the history, theirs
+// are answered by temp.clips_search_hits (longTextIndex::findHits), so that no search reads them.
+std::string matchesQuery(bool longTexts) {
+    return longTexts ? "(CASE WHEN rowid IN (SELECT clip FROM clips_search_long) THEN rowid IN "
+                       "(SELECT clip FROM temp.clips_search_hits) ELSE instr(lower(text), "
+                       "lower(?3)) > 0 END)"
+                     : "instr(lower(text), lower(?3)) > 0";
+}
+
+// Where the search window of a listed set ends: the order key and rowid of its last clip, or
+// nothing when the set has no more clips than the window.
+struct WindowEdge {
+    qint64 key;
+    qint64 row;
+};
+
+std::optional<WindowEdge> windowEdge(SQLite::Database& db, bool favorites) {
     SQLite::Statement edge(db, "SELECT MAX(updated_at, last_used_at), rowid FROM " +
                                    listedSet(favorites) +
                                    " ORDER BY MAX(updated_at, last_used_at) DESC, rowid "
                                    "LIMIT 1 OFFSET ?");
     edge.bind(1, kSearchWindow - 1);
-    const bool whole = !edge.executeStep();
-    const qint64 key = whole ? std::numeric_limits<qint64>::min() : edge.getColumn(0).getInt64();
-    const qint64 row = whole ? std::numeric_limits<qint64>::max() : edge.getColumn(1).getInt64();
-    edge.reset();
-    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
-                                     " AND MAX(updated_at, last_used_at) >= ? AND "
-                                     "(MAX(updated_at, last_used_at) > ? OR rowid <= ?) AND "
-                                     "instr(lower(text), lower(?)) > 0" +
-                                     kListOrder);
-    select.bind(1, static_cast<int64_t>(key));
-    select.bind(2, static_cast<int64_t>(key));
-    select.bind(3, static_cast<int64_t>(row));
-    select.bind(4, query);
-    select.bind(5, ClipStore::kListLimit);
-    QList<Clip> clips = readClips(db, select);
-    if (whole || clips.size() == ClipStore::kListLimit) {
-        return clips;
+    if (!edge.executeStep()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return WindowEdge{edge.getColumn(0).getInt64(), edge.getColumn(1).getInt64()};
 }
 
-// The same rows through the index: it names a superset of the matching clips (those whose
-// trigrams match, and every text too long to be indexed), and the plain condition decides, so the
-// result is the scan's. An empty match expression names no indexed clip.
-QList<Clip> indexedClips(SQLite::Database& db, bool favorites, const std::string& query,
-                         const std::string& match) {
-    const std::string candidates =
-        match.empty() ? "SELECT clip FROM clips_search_long"
-                      : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?2 "
-                        "UNION ALL SELECT clip FROM clips_search_long";
-    SQLite::Statement select(db, std::string(kListColumns) + listedSet(favorites) +
-                                     " AND rowid IN (" + candidates +
-                                     ") AND instr(lower(text), lower(?1)) > 0" + kListOrder);
-    select.bind(1, query);
-    if (!match.empty()) {
-        select.bind(2, match);
-    }
-    select.bind(select.getBindParameterCount(), ClipStore::kListLimit); // the last "?"
+// The clips of the set within the window (up to its edge) or beyond it, in history order.
+std::string windowPart(bool within) {
+    return within ? " AND MAX(updated_at, last_used_at) >= ?1 AND "
+                    "(MAX(updated_at, last_used_at) > ?1 OR rowid <= ?2)"
+                  : " AND MAX(updated_at, last_used_at) <= ?1 AND "
+                    "(MAX(updated_at, last_used_at) < ?1 OR rowid > ?2)";
+}
+
+// The matching clips among the kSearchWindow most recent of the set: the search walks only its
+// part of the order index. Common queries fill the list here.
+QList<Clip> searchWindow(SQLite::Database& db, bool favorites, const std::string& query,
+                         const std::optional<WindowEdge>& edge, bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(true) +
+                                 " AND " + matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge ? edge->key : std::numeric_limits<qint64>::min()));
+    select.bind(2, static_cast<int64_t>(edge ? edge->row : std::numeric_limits<qint64>::max()));
+    select.bind(3, query);
+    select.bind(4, ClipStore::kListLimit);
     return readClips(db, select);
 }
 
+// The plain search beyond the window, for as many clips as the list still takes.
+QList<Clip> scanBeyond(SQLite::Database& db, bool favorites, const std::string& query,
+                       const WindowEdge& edge, int limit, bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
+                                 " AND " + matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge.key));
+    select.bind(2, static_cast<int64_t>(edge.row));
+    select.bind(3, query);
+    select.bind(4, limit);
+    return readClips(db, select);
+}
+
+// The candidates the index names: those whose trigrams match, and the long texts that hold the
+// query (with long texts in the history) or every long text (without). The plain condition
+// decides among them, so the result is the scan's. An empty match expression names no indexed
+// clip.
+std::string candidatesOf(const std::string& match, bool longTexts) {
+    const std::string longOnes = longTexts ? "SELECT clip FROM temp.clips_search_hits"
+                                           : "SELECT clip FROM clips_search_long";
+    return match.empty() ? longOnes
+                         : "SELECT rowid FROM clips_search WHERE clips_search MATCH ?5 "
+                           "UNION ALL " +
+                               longOnes;
+}
+
+// Few candidates: each is looked up by its rowid and the matches are sorted, instead of walking
+// the order index past every clip. The long texts that hold the query come along the order
+// index, which carries every listed column: reading them from their rows would walk the
+// overflow pages of every long text to reach the columns behind it.
+QList<Clip> fewCandidates(SQLite::Database& db, bool favorites, const std::string& query,
+                          const std::string& match, bool longTexts) {
+    QList<qint64> rowids;
+    QList<Clip> clips;
+    if (!match.empty()) {
+        SQLite::Statement select(
+            db, std::string(kListColumns) + "clips NOT INDEXED WHERE deleted = 0 AND " +
+                    (favorites ? "favorite = 1 AND " : "") +
+                    "rowid IN (SELECT rowid FROM clips_search WHERE clips_search MATCH ?5) AND " +
+                    "instr(lower(text), lower(?3)) > 0" + kListOrder);
+        select.bind(3, query);
+        select.bind(5, match);
+        select.bind(select.getBindParameterCount(), ClipStore::kListLimit); // kListOrder's ?
+        clips = readClips(db, select, &rowids);
+    }
+    if (!longTexts) {
+        return clips;
+    }
+    SQLite::Statement select(
+        db, std::string(kListColumns) + "clips INDEXED BY clips_order WHERE deleted = 0 AND " +
+                (favorites ? "favorite = 1 AND " : "") +
+                "rowid IN (SELECT clip FROM temp.clips_search_hits)" + kListOrder);
+    select.bind(1, ClipStore::kListLimit);
+    QList<qint64> longRowids;
+    const QList<Clip> longClips = readClips(db, select, &longRowids);
+    if (longClips.isEmpty()) {
+        return clips;
+    }
+    // Both lists are in history order; merged, they are the scan's.
+    const auto before = [](const Clip& a, qint64 aRow, const Clip& b, qint64 bRow) {
+        const qint64 aKey = std::max(a.updatedAt, a.lastUsedAt);
+        const qint64 bKey = std::max(b.updatedAt, b.lastUsedAt);
+        return aKey != bKey ? aKey > bKey : aRow < bRow;
+    };
+    QList<Clip> merged;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (merged.size() < ClipStore::kListLimit && (i < clips.size() || j < longClips.size())) {
+        const bool takeLong =
+            i == clips.size() ||
+            (j < longClips.size() && before(longClips[j], longRowids[j], clips[i], rowids[i]));
+        merged.append(takeLong ? longClips[j++] : clips[i++]);
+    }
+    return merged;
+}
+
+// Many candidates beyond the window: along the order index, so that the walk stops at the last
+// row the list takes.
+QList<Clip> indexedBeyond(SQLite::Database& db, bool favorites, const std::string& query,
+                          const std::string& match, const WindowEdge& edge, int limit,
+                          bool longTexts) {
+    SQLite::Statement select(db,
+                             std::string(kListColumns) + listedSet(favorites) + windowPart(false) +
+                                 " AND rowid IN (" + candidatesOf(match, longTexts) + ") AND " +
+                                 matchesQuery(longTexts) +
+                                 " ORDER BY MAX(updated_at, last_used_at) DESC, rowid LIMIT ?4");
+    select.bind(1, static_cast<int64_t>(edge.key));
+    select.bind(2, static_cast<int64_t>(edge.row));
+    select.bind(3, query);
+    select.bind(4, limit);
+    if (!match.empty()) {
+        select.bind(5, match);
+    }
+    return readClips(db, select);
+}
+
+bool hasLongTexts(SQLite::Database& db) {
+    return db.execAndGet("SELECT EXISTS (SELECT 1 FROM clips_search_long)").getInt() == 1;
+}
+
+std::string lowerOf(SQLite::Database& db, const std::string& text) {
+    SQLite::Statement lower(db, "SELECT lower(?)");
+    lower.bind(1, text);
+    lower.executeStep();
+    return lower.getColumn(0).getString();
+}
+
 // What the next step of index upkeep does.
-enum class Upkeep { Check, Rebuild, Fill };
+enum class Upkeep { Check, Rebuild, Fill, FillLong };
 
 void maintainSearchIndex(StoreWorker& worker, Upkeep step);
 
@@ -196,12 +331,19 @@ void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
     }
     try {
         SQLite::Database& db = worker.connection();
-        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
+        if (step == Upkeep::FillLong) {
+            // About 20 ms per step; user work queued meanwhile goes first.
+            if (searchIndex::isComplete(db) && longTextIndex::fillStep(db, 20)) {
+                scheduleSearchIndex(worker, Upkeep::FillLong);
+            }
             return;
         }
-        if (!searchIndex::fillStep(db, 20)) {
-            scheduleSearchIndex(worker, Upkeep::Fill);
+        if (step != Upkeep::Fill && !searchIndex::prepare(db, step == Upkeep::Rebuild)) {
+            scheduleSearchIndex(worker, Upkeep::FillLong);
+            return;
         }
+        scheduleSearchIndex(worker,
+                            searchIndex::fillStep(db, 20) ? Upkeep::FillLong : Upkeep::Fill);
     } catch (const std::exception& error) {
         // Searches keep scanning; the next open tries again.
         qCWarning(lcStore, "search index upkeep failed: %s", error.what());
@@ -217,21 +359,33 @@ QList<Clip> listClips(StoreWorker& worker, bool favorites, const QString& text) 
         return readClips(db, select);
     }
     if (!query.empty() && searchIndex::isComplete(db)) {
-        SQLite::Statement lower(db, "SELECT lower(?)");
-        lower.bind(1, query);
-        lower.executeStep();
-        const std::string lowered = lower.getColumn(0).getString();
+        const std::string lowered = lowerOf(db, query);
         try {
-            // Common queries fill the list from the most recent clips at once; the index pays off
-            // for the others.
-            std::optional<QList<Clip>> recent = searchWindow(db, favorites, query);
-            if (recent) {
-                return *std::move(recent);
+            const bool longTexts = hasLongTexts(db);
+            if (longTexts) {
+                longTextIndex::findHits(db, lowered);
             }
-            const std::optional<std::string> match = searchIndex::matchExpression(db, lowered);
-            if (match) {
-                return indexedClips(db, favorites, query, *match);
+            // A set no larger than the window (the favourites, mostly) is searched whole.
+            const std::optional<WindowEdge> edge = windowEdge(db, favorites);
+            if (!edge) {
+                return searchWindow(db, favorites, query, edge, longTexts);
             }
+            const std::optional<searchIndex::Match> match =
+                searchIndex::matchExpression(db, lowered, kFewCandidates);
+            if (match && match->documents <= kFewCandidates) {
+                return fewCandidates(db, favorites, query, match->expression, longTexts);
+            }
+            // Common queries fill the list from the most recent clips at once; beyond them the
+            // index or the plain search goes on where the window ended.
+            QList<Clip> clips = searchWindow(db, favorites, query, edge, longTexts);
+            if (clips.size() == ClipStore::kListLimit) {
+                return clips;
+            }
+            const int rest = ClipStore::kListLimit - int(clips.size());
+            clips += match ? indexedBeyond(db, favorites, query, match->expression, *edge, rest,
+                                           longTexts)
+                           : scanBeyond(db, favorites, query, *edge, rest, longTexts);
+            return clips;
         } catch (const SQLite::Exception& error) {
             // A damaged index must not cost a search: scan, and repair it behind this call.
             qCWarning(lcStore, "search index unusable, scanning: %s", error.what());
@@ -395,18 +549,35 @@ QString ClipStore::fingerprint(const QString& kind, const QByteArray& content) {
     return rows::fingerprint(kind, content);
 }
 
+namespace {
+
+// A text of more bytes may have more characters than the trigram index takes.
+constexpr qsizetype kShortestLongTextBytes = 65'536;
+
+// Saves, and queues the grams of a text that may be too long for the trigram index behind it.
+QString saveAndIndex(StoreWorker& worker, const ClipContent& content) {
+    const QString id = saveContent(worker.connection(), content);
+    if (!content.image && content.text.size() > kShortestLongTextBytes) {
+        scheduleSearchIndex(worker, Upkeep::FillLong);
+    }
+    return id;
+}
+
+} // namespace
+
 Task<QString> ClipStore::save(std::optional<QByteArray> image, std::optional<QString> text) {
-    auto pending =
-        exclusive([image = std::move(image), text = std::move(text)](SQLite::Database& db) mutable {
+    auto pending = m_handle.onWorker(
+        [image = std::move(image), text = std::move(text)](StoreWorker& worker) mutable {
             // Hashing a large image happens here, on the worker, not on the caller's thread.
-            return saveContent(db, ClipContent::of(std::move(image), text));
+            return saveAndIndex(worker, ClipContent::of(std::move(image), text));
         });
     co_return co_await pending;
 }
 
 Task<QString> ClipStore::save(ClipContent content) {
-    auto pending = exclusive(
-        [content = std::move(content)](SQLite::Database& db) { return saveContent(db, content); });
+    auto pending = m_handle.onWorker([content = std::move(content)](StoreWorker& worker) {
+        return saveAndIndex(worker, content);
+    });
     co_return co_await pending;
 }
 
@@ -417,10 +588,33 @@ Task<QList<Clip>> ClipStore::list(bool favorites, QString query) {
 
 Task<QStringList> ClipStore::matchingIds(QStringList ids, QString query) {
     return exclusive([ids, query](SQLite::Database& db) {
+        // A long text is answered by its grams, without reading its row: its deleted column
+        // lies behind the text's overflow pages, and a tombstone is never long.
+        bool longTexts = false;
+        try {
+            longTexts = searchIndex::isComplete(db) && hasLongTexts(db);
+        } catch (const SQLite::Exception&) {
+        }
+        SQLite::Statement find(db, "SELECT rowid, rowid IN (SELECT clip FROM clips_search_long) "
+                                   "FROM clips WHERE id = ?");
         SQLite::Statement select(db, "SELECT 1 FROM clips WHERE id = ? AND deleted = 0 AND "
                                      "instr(lower(text), lower(?)) > 0");
+        const std::string lowered = lowerOf(db, utf8(query));
         QStringList matching;
         for (const QString& id : ids) {
+            if (longTexts) {
+                find.bind(1, utf8(id));
+                const bool found = find.executeStep();
+                const qint64 rowid = found ? find.getColumn(0).getInt64() : 0;
+                const bool isLong = found && find.getColumn(1).getInt() == 1;
+                find.reset();
+                if (isLong) {
+                    if (longTextIndex::contains(db, rowid, lowered)) {
+                        matching.append(id);
+                    }
+                    continue;
+                }
+            }
             select.bind(1, utf8(id));
             select.bind(2, utf8(query));
             if (select.executeStep()) {
@@ -562,6 +756,11 @@ Task<int> ClipStore::countExpiring(int days) {
 Task<int> ClipStore::purgeExpired() {
     auto pending = exclusive(
         [](SQLite::Database& db) { return expiry::purgeExpired(db, Clock::nowMillis()); });
+    co_return co_await pending;
+}
+
+Task<std::optional<qint64>> ClipStore::nextExpiry() {
+    auto pending = exclusive([](SQLite::Database& db) { return expiry::nextExpiry(db); });
     co_return co_await pending;
 }
 

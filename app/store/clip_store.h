@@ -107,6 +107,9 @@ public:
     // How many clips setRetentionDays(days) would purge now; changes nothing.
     Task<int> countExpiring(int days);
     Task<int> purgeExpired();
+    // When the next live non-favourite clip expires under the stored retention period
+    // (milliseconds since the epoch), or nothing when none can.
+    Task<std::optional<qint64>> nextExpiry();
 
     Task<ClipboardUsage> usage();
     Task<ClearPreview> previewClear(int days, bool includeFavorites);

@@ -50,4 +50,18 @@ int countExpiring(SQLite::Database& db, int days, qint64 now) {
     return count.getColumn(0).getInt();
 }
 
+std::optional<qint64> nextExpiry(SQLite::Database& db) {
+    const int days = rows::storedRetentionDays(db);
+    if (days == 0 || !rows::isRetentionOption(days)) {
+        return std::nullopt;
+    }
+    // Along clips_recent from its oldest live entry.
+    SQLite::Statement oldest(db, "SELECT updated_at FROM clips WHERE deleted = 0 AND "
+                                 "favorite = 0 ORDER BY updated_at LIMIT 1");
+    if (!oldest.executeStep() || oldest.getColumn(0).isNull()) {
+        return std::nullopt;
+    }
+    return oldest.getColumn(0).getInt64() + days * rows::kDayMillis;
+}
+
 } // namespace lumo::expiry

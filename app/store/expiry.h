@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace SQLite {
 class Database;
 }
@@ -14,5 +16,9 @@ int purgeExpired(SQLite::Database& db, qint64 now);
 
 // The number of clips a purge would tombstone if the retention were days (0: none); reads only.
 int countExpiring(SQLite::Database& db, int days, qint64 now);
+
+// The time at which the next clip expires (the oldest live non-favourite capture plus the
+// retention period), or nothing when no clip can expire.
+std::optional<qint64> nextExpiry(SQLite::Database& db);
 
 } // namespace lumo::expiry

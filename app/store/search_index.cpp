@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -71,30 +72,46 @@ std::string longEntry(Source source) {
 std::string entriesOfNewRow() {
     return indexEntry(Source::NewRow) + "; " + longEntry(Source::NewRow) + "; ";
 }
+// Removing a row's entries: the trigram index, the long-text list and a long text's grams.
+constexpr const char* kRemoveOldRowWithoutGrams =
+    "DELETE FROM clips_search WHERE rowid = old.rowid; "
+    "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
 constexpr const char* kRemoveOldRow = "DELETE FROM clips_search WHERE rowid = old.rowid; "
-                                      "DELETE FROM clips_search_long WHERE clip = old.rowid; ";
+                                      "DELETE FROM clips_search_long WHERE clip = old.rowid; "
+                                      "DELETE FROM clips_search_grams WHERE clip = old.rowid; "
+                                      "DELETE FROM clips_search_sliced WHERE clip = old.rowid; ";
 
 // The triggers as earlier releases made them. They sort rows exactly as the current ones do, only
 // by counting characters of every text, so they are replaced where they stand, without rebuilding
 // the index.
 struct EarlierTrigger {
-    const char* name;
-    const char* sql;
+    std::string name;
+    std::string sql;
 };
-constexpr EarlierTrigger kEarlierTriggers[] = {
-    {"clips_search_insert",
-     "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
-     "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
-     "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
-     "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END"},
-    {"clips_search_update",
-     "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
-     "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
-     "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
-     "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
-     "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
-     "END"},
-};
+const std::vector<EarlierTrigger>& earlierTriggers() {
+    static const std::vector<EarlierTrigger> all = {
+        {"clips_search_insert",
+         "CREATE TRIGGER clips_search_insert AFTER INSERT ON clips BEGIN INSERT OR REPLACE INTO "
+         "clips_search (rowid, body) SELECT new.rowid, lower(new.text) || char(1, 1) WHERE "
+         "substr(new.text, 65537, 1) = ''; INSERT OR REPLACE INTO clips_search_long (clip) SELECT "
+         "new.rowid WHERE substr(new.text, 65537, 1) <> ''; END"},
+        {"clips_search_update",
+         "CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN DELETE FROM "
+         "clips_search WHERE rowid = old.rowid; DELETE FROM clips_search_long WHERE clip = "
+         "old.rowid; INSERT OR REPLACE INTO clips_search (rowid, body) SELECT new.rowid, "
+         "lower(new.text) || char(1, 1) WHERE substr(new.text, 65537, 1) = ''; INSERT OR REPLACE "
+         "INTO clips_search_long (clip) SELECT new.rowid WHERE substr(new.text, 65537, 1) <> ''; "
+         "END"},
+        // Before long texts had grams: the same entries, without removing grams.
+        {"clips_search_update",
+         std::string("CREATE TRIGGER clips_search_update AFTER UPDATE OF text ON clips BEGIN ") +
+             kRemoveOldRowWithoutGrams + entriesOfNewRow() + "END"},
+        {"clips_search_delete",
+         std::string("CREATE TRIGGER clips_search_delete AFTER DELETE ON clips BEGIN ") +
+             kRemoveOldRowWithoutGrams + "END"},
+    };
+    return all;
+}
 
 const std::vector<Object>& objects() {
     static const std::vector<Object> all = {
@@ -103,6 +120,12 @@ const std::vector<Object>& objects() {
          "case_sensitive 1', detail = none)"},
         // The clips whose text is too long for the index.
         {"table", "clips_search_long", "CREATE TABLE clips_search_long (clip INTEGER PRIMARY KEY)"},
+        // Their grams (long_text_index.h), and the clips whose grams are complete.
+        {"table", "clips_search_grams",
+         "CREATE TABLE clips_search_grams (clip INTEGER NOT NULL, bucket INTEGER NOT NULL, "
+         "slices BLOB NOT NULL, PRIMARY KEY (clip, bucket)) WITHOUT ROWID"},
+        {"table", "clips_search_sliced",
+         "CREATE TABLE clips_search_sliced (clip INTEGER PRIMARY KEY)"},
         // indexed_through: clips up to this rowid were indexed by the filling; complete: all were.
         {"table", "clips_search_state",
          "CREATE TABLE clips_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
@@ -228,22 +251,38 @@ std::string joined(const std::vector<std::string>& terms, const char* separator)
     return result;
 }
 
-// Replaces the triggers of earlier releases by the current ones, in one transaction.
-void upgradeTriggers(SQLite::Database& db) {
+// Replaces the triggers of earlier releases by the current ones and adds the long texts' gram
+// tables to an index that has none yet, in one transaction, without refilling the index.
+void upgradeObjects(SQLite::Database& db) {
     const auto isEarlier = [&db](const EarlierTrigger& trigger) {
-        return storedSql(db, "trigger", trigger.name) == std::string(trigger.sql);
+        return storedSql(db, "trigger", trigger.name.c_str()) == trigger.sql;
     };
-    if (std::none_of(std::begin(kEarlierTriggers), std::end(kEarlierTriggers), isEarlier)) {
+    const auto gramsMissing = [&db] {
+        return storedSql(db, "table", "clips_search_state") &&
+               storedSql(db, "table", "clips_search_long") &&
+               !storedSql(db, "table", "clips_search_grams") &&
+               !storedSql(db, "table", "clips_search_sliced");
+    };
+    const std::vector<EarlierTrigger>& earlier = earlierTriggers();
+    if (std::none_of(earlier.begin(), earlier.end(), isEarlier) && !gramsMissing()) {
         return;
     }
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    for (const EarlierTrigger& trigger : kEarlierTriggers) {
-        if (!isEarlier(trigger)) { // another process may have replaced it meanwhile
+    const bool addGrams = gramsMissing(); // another process may have upgraded meanwhile
+    for (const Object& object : objects()) {
+        const bool gramTable = std::string_view(object.name) == "clips_search_grams" ||
+                               std::string_view(object.name) == "clips_search_sliced";
+        if (gramTable && addGrams) {
+            db.exec(object.sql);
+        }
+    }
+    for (const EarlierTrigger& trigger : earlier) {
+        if (!isEarlier(trigger)) {
             continue;
         }
         for (const Object& object : objects()) {
-            if (std::string_view(object.name) == trigger.name) {
-                db.exec(std::string("DROP TRIGGER ") + trigger.name);
+            if (object.name == trigger.name) {
+                db.exec("DROP TRIGGER " + trigger.name);
                 db.exec(object.sql);
             }
         }
@@ -273,6 +312,7 @@ State inspect(SQLite::Database& db) {
         }
     }
     if (!tableIsSound(db, "clips_search_long") || !tableIsSound(db, "clips_search_state") ||
+        !tableIsSound(db, "clips_search_grams") || !tableIsSound(db, "clips_search_sliced") ||
         db.execAndGet("SELECT COUNT(*) FROM clips_search_state").getInt() != 1) {
         return State::Damaged;
     }
@@ -281,7 +321,7 @@ State inspect(SQLite::Database& db) {
 
 bool prepare(SQLite::Database& db, bool rebuild) {
     if (!rebuild) {
-        upgradeTriggers(db);
+        upgradeObjects(db);
     }
     switch (rebuild ? State::Damaged : inspect(db)) {
     case State::Complete:
@@ -365,10 +405,13 @@ bool isComplete(SQLite::Database& db) {
     }
 }
 
-std::optional<std::string> matchExpression(SQLite::Database& db, const std::string& lowered) {
+std::optional<Match> matchExpression(SQLite::Database& db, const std::string& lowered,
+                                     qint64 fewEnough) {
     if (lowered.empty() || lowered.find('\0') != std::string::npos) {
         return std::nullopt;
     }
+    db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_search_terms "
+            "USING fts5vocab(main, clips_search, row)");
     const std::vector<std::string> chars = characters(lowered);
     if (chars.size() >= 3) {
         std::set<std::string> seen;
@@ -387,11 +430,22 @@ std::optional<std::string> matchExpression(SQLite::Database& db, const std::stri
             }
             terms = std::move(some);
         }
-        return joined(terms, " AND ");
+        // A term's documents are counted along its list in the index, a millisecond for the
+        // commonest; the count stops at the first term that is rare enough.
+        SQLite::Statement count(db, "SELECT doc FROM temp.clips_search_terms WHERE term = ?");
+        qint64 fewest = std::numeric_limits<qint64>::max();
+        for (const std::string& term : terms) {
+            count.bind(1, term);
+            fewest =
+                std::min<qint64>(fewest, count.executeStep() ? count.getColumn(0).getInt64() : 0);
+            count.reset();
+            if (fewest <= fewEnough) {
+                break;
+            }
+        }
+        return Match{joined(terms, " AND "), fewest};
     }
     // One or two characters: the trigrams that begin with them, read from the index's term list.
-    db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_search_terms "
-            "USING fts5vocab(main, clips_search, row)");
     SQLite::Statement terms(db, "SELECT term, doc FROM temp.clips_search_terms "
                                 "WHERE term >= ? AND term < ? LIMIT ?");
     terms.bind(1, lowered);
@@ -406,7 +460,7 @@ std::optional<std::string> matchExpression(SQLite::Database& db, const std::stri
             return std::nullopt;
         }
     }
-    return joined(found, " OR "); // empty: nothing can match
+    return Match{joined(found, " OR "), documents}; // empty: nothing can match
 }
 
 } // namespace lumo::searchIndex

@@ -36,8 +36,16 @@ void drop(SQLite::Database& db);
 bool isComplete(SQLite::Database& db);
 
 // The MATCH expression whose rows include every live clip whose lowered text contains lowered,
-// or nothing when the index cannot narrow the search and the caller should scan. Every term is a
-// quoted literal: nothing of the query is read as FTS5 syntax.
-std::optional<std::string> matchExpression(SQLite::Database& db, const std::string& lowered);
+// and an upper bound of the clips it names (the fewest documents of one of its trigrams, or the
+// documents of all the trigrams a one- or two-character query begins), or nothing when the index
+// cannot narrow the search and the caller should scan. Every term is a quoted literal: nothing of
+// the query is read as FTS5 syntax. The bound is exact only as far as needed: once one trigram is
+// found in at most fewEnough documents, the others are not counted.
+struct Match {
+    std::string expression; // empty: no indexed clip can match
+    qint64 documents = 0;
+};
+std::optional<Match> matchExpression(SQLite::Database& db, const std::string& lowered,
+                                     qint64 fewEnough = 0);
 
 } // namespace lumo::searchIndex

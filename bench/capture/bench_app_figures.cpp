@@ -1,6 +1,7 @@
 // The running program as a user has it: the real executable (main process and its pre-warmed
 // quick-bar child) on the X display, another program owning the clipboard (clipboard_owner).
 //
+//   - start-up: the executable to its first painted frame, median and longest of nine starts;
 //   - memory: PSS of every Lumo process right after start, empty history, window shown;
 //   - idle: CPU (share of one core) and wake-ups per second of all Lumo processes together,
 //     with a short text, a 3840 × 2160 PNG and a 20 MiB text on the clipboard, window shown and
@@ -17,8 +18,11 @@
 //
 // Needs an X display:
 //   scripts/with-desktop -- build/default/bench/capture/bench_app_figures [--seconds N]
-//       [--settle N] [--repeats N] [--only memory|idle|copy]
+//       [--settle N] [--repeats N] [--only startup|memory|idle|copy]
+// The search figures of the store (100,000 clips, with and without twenty 20 MB texts) come from
+// bench/store/bench_clip_store.
 
+#include "bench/support/first_frame.h"
 #include "tests/support/clipboard_owner_process.h"
 
 #include <sqlite3.h>
@@ -36,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +48,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using lumo::test::ClipboardOwnerProcess;
@@ -395,6 +401,30 @@ double copyFromXclip(Lumo& lumo, const QString& path, const QString& id, ReadTim
         lumo, id, [start] { return start; }, longest);
 }
 
+void measureStartup() {
+    std::printf("\n== start-up to the first painted frame (empty history, window shown) ==\n");
+    std::vector<double> seconds;
+    for (int i = 0; i < 9; ++i) {
+        QTemporaryDir dir;
+        QProcess process;
+        const double taken = lumo::bench::startToFirstFrame(
+            process, executable(), lumo::bench::firstFrameEnvironment(dir.filePath(u"roaming"_s)));
+        process.terminate();
+        if (!process.waitForFinished(3000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        if (taken < 0) {
+            std::printf("  lumo did not report a first frame\n");
+            return;
+        }
+        seconds.push_back(taken);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("  median %.0f ms, longest %.0f ms\n", seconds[seconds.size() / 2] * 1000,
+                seconds.back() * 1000);
+}
+
 void measureMemory() {
     std::printf("\n== memory right after start (empty history, window shown) ==\n");
     Lumo lumo(false);
@@ -585,6 +615,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("program: %s\n", qPrintable(executable()));
+    if (only.isEmpty() || only == u"startup"_s) {
+        measureStartup();
+    }
     if (only.isEmpty() || only == u"memory"_s) {
         measureMemory();
     }

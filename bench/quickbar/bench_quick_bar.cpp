@@ -5,10 +5,14 @@
 //   - 500 clips: Enter (a real key event through XTest) → text on the clipboard → bar hidden.
 //   - 500 image clips, a new child each time: toggle → bar painted → the first card's picture
 //     on screen ("picture_after_bar_ms").
+//   - 500 clips and twenty texts of 20 MB, the bar shown with "report" typed into its search:
+//     a capture's save of a short text by another store on the same file, while the bar lists,
+//     filters and checks its cut texts once a second.
 // Run: scripts/with-desktop -- build/default/bench/quickbar/bench_quick_bar
 
 #include "app/core/async.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +33,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -304,6 +311,70 @@ BENCHMARK(BM_EnterToClipboardAndHidden)
     ->ReportAggregatesOnly(true);
 
 } // namespace
+
+// Lines of words, as a log or a table copied from somewhere; varied by seed.
+QByteArray bigText(int seed) {
+    static const char* const kWords[] = {"alpha", "report", "value", "line", "status",
+                                         "ok",    "item",   "total", "数据", "sum"};
+    QByteArray text;
+    text.reserve(20 * 1000 * 1000 + 64);
+    for (int i = 0; text.size() < 20 * 1000 * 1000; ++i) {
+        text += kWords[(i * 7 + seed) % 10];
+        text += ' ';
+        text += QByteArray::number((i * 7919 + seed) % 100'000);
+        text += (i % 12 == 11) ? '\n' : ' ';
+    }
+    return "big text " + QByteArray::number(seed) + "\n" + text;
+}
+
+void BM_CaptureWhileFiltered(benchmark::State& state) {
+    QString database;
+    const auto dir = databaseWith(500, database);
+    auto store = lumo::waitFor(lumo::ClipStore::open(database));
+    for (int i = 0; i < 20; ++i) {
+        lumo::waitFor(store->save(lumo::ClipContent::ofUtf8(bigText(i))));
+    }
+    lumo::QuickBarProcess link(nullptr);
+    link.setExecutable(kExecutable);
+    lumo::waitFor(link.prewarm(database));
+    lumo::waitFor(link.toggle(database));
+    if (!spinUntil(barPainted, 5000)) {
+        state.SkipWithError("the bar did not appear");
+        return;
+    }
+    spinUntil([] { return false; }, 300); // focus settles
+    Display* display = XOpenDisplay(nullptr);
+    for (const char* key : {"r", "e", "p", "o", "r", "t"}) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(key));
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        XFlush(display);
+        spinUntil([] { return false; }, 50);
+    }
+    XCloseDisplay(display);
+    spinUntil([] { return false; }, 2000); // the filter and the check of the cut texts
+    int counter = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        lumo::waitFor(store->save(std::nullopt, u"copied while filtered %1"_s.arg(++counter)));
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        // Spread over the bar's refresh second.
+        spinUntil([] { return false; }, 370);
+    }
+    lumo::waitFor(link.dispose());
+    lumo::waitFor(store->close());
+}
+BENCHMARK(BM_CaptureWhileFiltered)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(30)
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            return *std::max_element(v.begin(), v.end());
+                        })
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +127,21 @@ double fillIndex(ClipStore& store) {
         while (!lumo::searchIndex::fillStep(db, 20)) {
         }
     }));
+    return millisSince(begin);
+}
+
+// Waits until the store's worker has built the grams of every long text.
+double waitForGrams(ClipStore& store) {
+    const auto begin = std::chrono::steady_clock::now();
+    while (lumo::waitFor(store.exclusive([](SQLite::Database& db) {
+               return db
+                   .execAndGet(
+                       "SELECT COUNT(*) FROM clips_search_long WHERE clip NOT IN (SELECT clip "
+                       "FROM clips_search_sliced)")
+                   .getInt();
+           })) > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return millisSince(begin);
 }
 
@@ -245,8 +261,97 @@ void BM_RefreshWithBigTexts(benchmark::State& state) {
             lumo::waitFor(store.save(std::nullopt, QString::fromLatin1(text)));
         }
         added = true;
+        waitForGrams(store);
     }
     timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(false, QString()))); });
+}
+
+// The same history with twenty texts of 20 MB among the clips (their grams built), in a copy of
+// its own.
+QString bigDatabase() {
+    return QDir(cacheDirectory()).filePath(u"work-big.sqlite"_s);
+}
+
+struct BigFixture {
+    static constexpr int kBigTexts = 20;
+    BigFixture() {
+        fixture(); // the cached history exists, its index filled in the work copy
+        QFile::remove(bigDatabase());
+        QFile::copy(workDatabase(), bigDatabase());
+        store = lumo::waitFor(ClipStore::open(bigDatabase()));
+        fillIndex(*store);
+        QRandomGenerator random(99);
+        double saving = 0;
+        for (int i = 0; i < kBigTexts; ++i) {
+            QByteArray text = words(random, 20 * 1000 * 1000);
+            text.replace(text.size() / 2, 20,
+                         "middle marker " + QByteArray::number(i).rightJustified(6, '0'));
+            text.replace(text.size() - 20, 20,
+                         "end marker " + QByteArray::number(i).rightJustified(9, '0'));
+            text.prepend("big text " + QByteArray::number(i) + " ");
+            lumo::ClipContent content = lumo::ClipContent::ofUtf8(text);
+            const auto begin = std::chrono::steady_clock::now();
+            lumo::waitFor(store->save(std::move(content)));
+            saving += millisSince(begin);
+        }
+        const double grams = waitForGrams(*store);
+        const qint64 rows = lumo::waitFor(store->exclusive([](SQLite::Database& db) {
+            return db.execAndGet("SELECT COUNT(*) FROM clips_search_grams").getInt64();
+        }));
+        std::fprintf(stderr,
+                     "big texts: %d of 20 MB saved in %.0f ms each on average; their grams "
+                     "(%lld rows) done %.0f ms after the last save; file %.1f MB\n",
+                     kBigTexts, saving / kBigTexts, static_cast<long long>(rows), grams,
+                     double(QFileInfo(bigDatabase()).size()) / 1e6);
+    }
+    std::unique_ptr<ClipStore> store;
+};
+
+std::unique_ptr<BigFixture>& bigFixtureSlot() {
+    static std::unique_ptr<BigFixture> instance;
+    return instance;
+}
+
+void bigQuery(benchmark::State& state, bool favorites, QString query) {
+    if (!bigFixtureSlot()) {
+        bigFixtureSlot() = std::make_unique<BigFixture>();
+    }
+    ClipStore& store = *bigFixtureSlot()->store;
+    timed(state, [&] { benchmark::DoNotOptimize(lumo::waitFor(store.list(favorites, query))); });
+}
+
+void BM_BigTextsSearch(benchmark::State& state) {
+    static const QStringList kQueries = {QString(),
+                                         u"report"_s,
+                                         u"77777"_s,
+                                         u"zqxj-nothing"_s,
+                                         u"r"_s,
+                                         u"/"_s,
+                                         u"Q"_s,
+                                         u"rt"_s,
+                                         u"99"_s,
+                                         u"zq"_s,
+                                         u"剪贴板"_s,
+                                         u"数据数据数据"_s,
+                                         u"middle marker 000007"_s,
+                                         u"end marker 000000012"_s};
+    const int kind = int(state.range(0));
+    bigQuery(state, state.range(1) == 1, kQueries.at(kind));
+}
+
+// The quick bar's check of its cut texts: the twenty big texts, one of them matching at its end.
+void BM_BigTextsMatchingIds(benchmark::State& state) {
+    if (!bigFixtureSlot()) {
+        bigFixtureSlot() = std::make_unique<BigFixture>();
+    }
+    ClipStore& store = *bigFixtureSlot()->store;
+    QStringList ids;
+    for (const lumo::Clip& clip : lumo::waitFor(store.list(false, u"big text"_s))) {
+        ids << clip.id;
+    }
+    timed(state, [&] {
+        benchmark::DoNotOptimize(lumo::waitFor(store.matchingIds(ids, u"end marker 000000012"_s)));
+    });
 }
 
 void BM_SaveNewShortText(benchmark::State& state) {
@@ -348,6 +453,12 @@ LUMO_REPEATED_BENCHMARK(BM_PurgeNothing, kRepetitions);
 LUMO_REPEATED_BENCHMARK(BM_Open, kRepetitions);
 // Last: it adds the big texts to the history.
 LUMO_REPEATED_BENCHMARK(BM_RefreshWithBigTexts, kRepetitions);
+// On a copy of its own with twenty 20 MB texts: every query kind (the row's first number), all
+// clips (0) or the favourites (1).
+LUMO_REPEATED_BENCHMARK(BM_BigTextsSearch, kRepetitions)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 13, 1), {0}});
+LUMO_REPEATED_BENCHMARK(BM_BigTextsSearch, kRepetitions)->ArgsProduct({{1, 3, 6}, {1}});
+LUMO_REPEATED_BENCHMARK(BM_BigTextsMatchingIds, kRepetitions);
 
 } // namespace
 
@@ -358,7 +469,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The store goes while the application object still exists.
+    // The stores go while the application object still exists.
+    bigFixtureSlot().reset();
     fixtureSlot().reset();
     return 0;
 }

@@ -58,6 +58,10 @@ public:
 
     // How often the owner of the CLIPBOARD selection changed since this object was created.
     virtual qint64 clipboardRevision() = 0;
+    // Announcements of clipboard changes: with on, clipboardChanged is emitted whenever the
+    // clipboard gets new content, until watchClipboard(false) or clipboardWatchLost. False when
+    // the platform cannot announce them.
+    virtual bool watchClipboard(bool on) = 0;
     // Fetches the CLIPBOARD selection's text from its owner as UTF-8 bytes, exactly as sent,
     // without blocking. done is called once, now or later: with the bytes, or with nothing when
     // there is no owner, it offers no UTF-8 text or stops answering, more than maxBytes arrive,
@@ -101,6 +105,9 @@ Q_SIGNALS:
     void hotkeyPressed(int id);
     void keysChanged();
     void buttonPressed(QPoint position);
+    void clipboardChanged();
+    // The announcements stopped for good (the display connection failed).
+    void clipboardWatchLost();
 };
 
 // The implementation of the platform Lumo was built for; the null one when the display offers

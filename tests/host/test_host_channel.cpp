@@ -110,6 +110,14 @@ private Q_SLOTS:
         QTest::newRow("outside click: none")
             << u"setQuickOutsideClick"_s << QVariant() << u"invalid_args"_s << outside;
 
+        const QString watch = u"Invalid clipboard watch flag"_s;
+        QTest::newRow("clipboard watch: string")
+            << u"setClipboardWatch"_s << QVariant(u"true"_s) << u"invalid_args"_s << watch;
+        QTest::newRow("clipboard watch: int")
+            << u"setClipboardWatch"_s << QVariant(1) << u"invalid_args"_s << watch;
+        QTest::newRow("clipboard watch: none")
+            << u"setClipboardWatch"_s << QVariant() << u"invalid_args"_s << watch;
+
         const QString image = u"图片为空或超过 20 MB"_s;
         QTest::newRow("ocr: empty")
             << u"ocrImage"_s << QVariant(QByteArray()) << u"invalid_image"_s << image;
@@ -315,6 +323,12 @@ private Q_SLOTS:
         QVERIFY(lumo::test::call(host.channel(), u"setQuickOutsideClick"_s, true)
                     .isError(u"mouse_hook_unavailable"_s, u"Cannot monitor outside clicks"_s));
         QCOMPARE(lumo::test::call(host.channel(), u"setQuickOutsideClick"_s, false).kind,
+                 Reply::Success);
+        // Without a display connection of its own the host cannot announce copies.
+        QVERIFY(lumo::test::call(host.channel(), u"setClipboardWatch"_s, true)
+                    .isError(u"clipboard_watch_unavailable"_s,
+                             u"Clipboard changes cannot be announced"_s));
+        QCOMPARE(lumo::test::call(host.channel(), u"setClipboardWatch"_s, false).kind,
                  Reply::Success);
         const Reply grabbed =
             lumo::test::call(host.channel(), u"setHotkeys"_s,

@@ -98,6 +98,7 @@ LibraryPage::LibraryPage(ClipStore& store, StorageLocation location, DesktopCont
     hooks.recordUsage = [this] { return m_services->recordUsage(u"clipboard"_s); };
     hooks.fetchText =
         ClipboardReader::hostTextFetcher(desktop.channel(), ClipboardCapture::kMaxItemBytes);
+    hooks.channel = &desktop.channel();
     m_capture = new ClipboardCapture(store, QGuiApplication::clipboard(), std::move(hooks), this);
     connect(m_capture, &ClipboardCapture::message, this, &LibraryPage::message);
     connect(m_capture, &ClipboardCapture::statusLineChanged, this, [this](const QString& text) {
@@ -453,7 +454,9 @@ Task<> LibraryPage::refresh() {
     const quint64 generation = ++m_generation;
     const QString query = m_query;
     const bool favorites = m_filter == u"favorite"_s;
-    auto purging = m_store.purgeExpired();
+    // Purges, and plans the next purge: a save, a retention change or a favourite mark taken
+    // away may have brought the next expiry forward.
+    auto purging = m_capture->planPurge(false);
     co_await purging;
     if (!self || m_disposed) {
         co_return;

@@ -3,8 +3,8 @@
 namespace lumo::platform {
 namespace {
 
-// A platform without global hotkeys, key state, pointer watching, a clipboard counter or a text
-// fetch: every request that needs one fails, and the counter stays at 0.
+// A platform without global hotkeys, key state, pointer watching, a clipboard counter, clipboard
+// announcements or a text fetch: every request that needs one fails, and the counter stays at 0.
 class NullDesktop final : public NativeDesktop {
 public:
     bool grabHotkey(int, int, int) override { return false; }
@@ -13,6 +13,7 @@ public:
     KeyState keyState() override { return {}; }
     bool watchButtonPresses(bool on) override { return !on; }
     qint64 clipboardRevision() override { return 0; }
+    bool watchClipboard(bool on) override { return !on; }
     void fetchClipboardText(qsizetype,
                             std::function<void(std::optional<QByteArray>)> done) override {
         done(std::nullopt);

@@ -84,6 +84,7 @@ public:
         }
         setKeyboardHook(false);
         watchButtonPresses(false);
+        watchClipboard(false);
         if (m_messages) {
             DestroyWindow(m_messages);
         }
@@ -137,6 +138,20 @@ public:
                                             GetModuleHandleW(nullptr), 0);
         }
         return m_mouseHook != nullptr;
+    }
+
+    // WM_CLIPBOARDUPDATE on the message window announces every new clipboard content.
+    bool watchClipboard(bool on) override {
+        if (on == m_clipboardListener) {
+            return true;
+        }
+        if (on) {
+            m_clipboardListener = m_messages && AddClipboardFormatListener(m_messages);
+            return m_clipboardListener;
+        }
+        RemoveClipboardFormatListener(m_messages);
+        m_clipboardListener = false;
+        return true;
     }
 
     qint64 clipboardRevision() override {
@@ -219,6 +234,10 @@ private:
             Q_EMIT desktop->hotkeyPressed(int(wParam));
             return 0;
         }
+        if (message == WM_CLIPBOARDUPDATE && desktop) {
+            Q_EMIT desktop->clipboardChanged();
+            return 0;
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
 
@@ -264,6 +283,7 @@ private:
 
     DWORD m_firstSequence;
     HWND m_messages = nullptr;
+    bool m_clipboardListener = false;
     HHOOK m_keyboardHook = nullptr;
     HHOOK m_mouseHook = nullptr;
     QSet<int> m_hotkeys;

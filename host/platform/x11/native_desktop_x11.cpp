@@ -211,15 +211,22 @@ public:
     qint64 clipboardRevision() override {
         // Owner changes are counted from the first question on: a process that never asks (the
         // quick bar, a pin window) is not woken by every copy.
-        if (!m_clipboardAsked) {
-            m_clipboardAsked = true;
-            setUpClipboard();
-        }
+        ensureClipboardSelected();
         // A round trip makes sure every owner change the server reported before it is counted.
         Reply<xcb_get_input_focus_reply_t> sync{
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)};
         drain();
         return m_clipboardRevision;
+    }
+
+    bool watchClipboard(bool on) override {
+        if (!on) {
+            m_announce = false;
+            return true;
+        }
+        ensureClipboardSelected();
+        m_announce = m_clipboard && !xcb_connection_has_error(m_connection);
+        return m_announce;
     }
 
     void fetchClipboardText(qsizetype maxBytes,
@@ -368,6 +375,13 @@ private:
         m_xinputOpcode = ext->major_opcode;
     }
 
+    void ensureClipboardSelected() {
+        if (!m_clipboardAsked) {
+            m_clipboardAsked = true;
+            setUpClipboard();
+        }
+    }
+
     void setUpClipboard() {
         const xcb_query_extension_reply_t* ext =
             xcb_get_extension_data(m_connection, &xcb_xfixes_id);
@@ -387,6 +401,7 @@ private:
             XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(m_connection);
         m_clipboard = true;
     }
 
@@ -459,6 +474,15 @@ private:
         while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
             handle(event.get());
         }
+        if (xcb_connection_has_error(m_connection) && m_notifier->isEnabled()) {
+            // A broken connection stays readable: the notifier would fire without end.
+            m_notifier->setEnabled(false);
+            m_clipboard = false;
+            if (m_announce) {
+                m_announce = false;
+                Q_EMIT clipboardWatchLost();
+            }
+        }
     }
 
     void handle(xcb_generic_event_t* event) {
@@ -498,6 +522,9 @@ private:
             }
         } else if (m_clipboard && type == m_xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
             ++m_clipboardRevision;
+            if (m_announce) {
+                Q_EMIT clipboardChanged();
+            }
         }
     }
 
@@ -541,6 +568,7 @@ private:
     uint8_t m_xinputOpcode = 0;
     bool m_clipboard = false;
     bool m_clipboardAsked = false;
+    bool m_announce = false; // watchClipboard(true)
     uint8_t m_xfixesEventBase = 0;
     uint32_t m_selectedMask = 0;
     bool m_buttons = false;
