@@ -61,8 +61,8 @@ std::optional<QByteArray> icoFile(QSvgRenderer& renderer) {
         }
         header.append(char(size == 256 ? 0 : size)); // 0 means 256
         header.append(char(size == 256 ? 0 : size));
-        header.append(char(0)); // no palette
-        header.append(char(0)); // reserved
+        header.append(char(0));      // no palette
+        header.append(char(0));      // reserved
         append<quint16>(header, 1);  // colour planes
         append<quint16>(header, 32); // bits per pixel
         append<quint32>(header, quint32(bytes->size()));

@@ -27,8 +27,7 @@ struct StandardInput::Reader {
         if (target) {
             // Queued: a posted call to an object that is gone by then is dropped.
             QMetaObject::invokeMethod(
-                target, [target = target, bytes] { target->consume(bytes); },
-                Qt::QueuedConnection);
+                target, [target = target, bytes] { target->consume(bytes); }, Qt::QueuedConnection);
         }
     }
     void detach() {

@@ -37,22 +37,26 @@ FormatError downloadFailed() {
     return FormatError(u"更新包下载失败"_s);
 }
 
-// Writes "ok" to the test file in directory and removes it again; FileSystemError with the file
-// system's own message when that is not allowed.
+// Writes "ok" to the test file in directory and removes it again; FileSystemError naming the
+// directory when that is not allowed (the system's own reason goes to the log, in English).
 void checkWritable(const QString& directory) {
     const QString path =
         QDir(directory).filePath(QString::fromUtf16(UpdateService::kWriteTestName));
+    const QString refused = u"Lumo 的程序目录不可写入，无法自动安装更新"_s;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("ok") != 2 ||
         !file.flush()) {
-        const QString message = file.errorString();
+        qWarning("update: %s cannot be written: %s", qPrintable(directory),
+                 qPrintable(file.errorString()));
         file.close();
         QFile::remove(path);
-        throw FileSystemError(message, path);
+        throw FileSystemError(refused, directory);
     }
     file.close();
     if (!file.remove()) {
-        throw FileSystemError(file.errorString(), path);
+        qWarning("update: %s cannot be removed: %s", qPrintable(path),
+                 qPrintable(file.errorString()));
+        throw FileSystemError(refused, directory);
     }
 }
 
@@ -171,7 +175,7 @@ Task<> UpdateService::installWindows(AppRelease release, DesktopController& desk
     QTemporaryDir work(
         QDir(QDir::tempPath()).filePath(QString::fromUtf16(kTemporaryPrefix) + u"XXXXXX"_s));
     if (!work.isValid()) {
-        throw FileSystemError(work.errorString(), QDir::tempPath());
+        throw FileSystemError(u"无法创建安装更新所需的临时目录"_s, QDir::tempPath());
     }
     const QString package = work.filePath(script.packageName);
 
@@ -232,7 +236,7 @@ Task<> UpdateService::installWindows(AppRelease release, DesktopController& desk
     installer.setStandardOutputFile(work.filePath(u"install.log"_s));
     installer.setStandardErrorFile(work.filePath(u"install.log"_s), QIODevice::Append);
     if (!installer.startDetached()) {
-        throw FileSystemError(installer.errorString(), script.program);
+        throw FileSystemError(u"无法启动更新安装程序"_s, script.program);
     }
     // The script works in the directory from now on.
     work.setAutoRemove(false);

@@ -411,7 +411,8 @@ private Q_SLOTS:
         makeWritable(bin);
         QVERIFY2(readOnly, "the program directory could not be made read-only");
         QCOMPARE(result.error, ErrorKind::FileSystem);
-        QVERIFY(!result.message.isEmpty());
+        // A sentence for the user, not the file system's English.
+        QCOMPARE(result.message, u"Lumo 的程序目录不可写入，无法自动安装更新"_s);
         QCOMPARE(u.files.requests().size(), 1);
         QCOMPARE(u.exits, 0);
         QCOMPARE(u.running.state(), QProcess::Running);

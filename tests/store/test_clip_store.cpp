@@ -55,15 +55,18 @@ QString stateOf(const QString& path) {
 #if defined(Q_OS_WIN)
     // No links, devices or mode bits to look at: the type, size, permissions Qt reports, content.
     const QFileInfo file(path);
-    QString state = u"%1 %2 %3"_s.arg(file.isDir() ? u"dir"_s : file.isFile() ? u"file"_s : u"-"_s)
+    QString state = u"%1 %2 %3"_s.arg(file.isDir()    ? u"dir"_s
+                                      : file.isFile() ? u"file"_s
+                                                      : u"-"_s)
                         .arg(int(file.permissions()), 0, 16)
                         .arg(file.exists() ? file.size() : -1);
     if (file.isFile()) {
         QFile bytes(path);
         if (bytes.open(QIODevice::ReadOnly)) {
-            state += u" "_s + QString::fromLatin1(QCryptographicHash::hash(
-                                                      bytes.read(1 << 20), QCryptographicHash::Sha256)
-                                                      .toHex());
+            state +=
+                u" "_s + QString::fromLatin1(QCryptographicHash::hash(bytes.read(1 << 20),
+                                                                      QCryptographicHash::Sha256)
+                                                 .toHex());
         }
     }
 #else

@@ -2,8 +2,10 @@
 # Lumo.exe under Wine, as a user gets it: the install tree of the package, started from its own
 # folder in a fresh Wine prefix, on the display of scripts/with-desktop --wm.
 #   1. The first start shows the library window, creates %APPDATA%\lumoC\tessaly.sqlite and starts
-#      the quick-bar child; a text an X client copies becomes a clip; a second Lumo.exe hands over
-#      and exits 0 while the first stays. The first is then killed (the set-up of step 2).
+#      the quick-bar child; the quick-bar hotkey (Alt+Shift+C) shows the quick bar while the library
+#      window has the focus (Wine routes keys only to its own windows); a text an X client copies
+#      becomes a clip; a second Lumo.exe hands over and exits 0 while the first stays. The first is
+#      then killed (the set-up of step 2).
 #   2. With "close the window" set to quit, a second start still holds the clip, closing its
 #      window ends every Lumo process with exit code 0, and the database is intact.
 # Prints the figures it measured as "figure:" lines.
@@ -62,6 +64,17 @@ echo "figure: start to the library window shown: $(( $(now) - started )) ms"
 wait_for 10000 "no database at %APPDATA%\\lumoC\\tessaly.sqlite" test -s "$db"
 wait_for 30000 "the quick-bar child did not start" quick_bar
 import -window root "$build/wine-library-window.png" 2>/dev/null || true
+
+# The hotkeys are registered once the modules are known: press again while the bar stays hidden.
+bar() { xdotool search --onlyvisible --name '底部快捷栏' >/dev/null 2>&1; }
+pressed=$(now)
+for _ in $(seq 1 8); do
+  xdotool windowactivate --sync "$(window)" >/dev/null 2>&1 || true
+  xdotool key --clearmodifiers alt+shift+c
+  for _ in $(seq 1 40); do bar && break 2; sleep 0.1; done
+done
+bar || fail "the quick-bar hotkey did not show the quick bar"
+echo "figure: quick-bar hotkey to the bar shown: $(( $(now) - pressed )) ms (first press after start)"
 
 text="Lumo 端到端 $RANDOM$RANDOM"
 copied=$(now)
