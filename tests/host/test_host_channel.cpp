@@ -248,6 +248,9 @@ private Q_SLOTS:
     }
 
     void hintEntriesThatAreNotRowsAreSkipped() {
+#if defined(Q_OS_WIN)
+        QSKIP("the card is a layered window on Windows (test_desktop_win32 reads its rows)");
+#endif
         lumo::Host host(options());
         QVariantList list = entries(2);
         list.insert(1, QVariantMap{{u"id"_s, u"n"_s}, {u"label"_s, 5}});
@@ -281,6 +284,9 @@ private Q_SLOTS:
     }
 
     void hintTestModifierShowsAndHidesTheCard() {
+#if defined(Q_OS_WIN)
+        QSKIP("the card is a layered window on Windows (test_desktop_win32 shows it)");
+#endif
         lumo::Host host(options(true));
         // Before any "setHint" the test method is not available either.
         QVERIFY(lumo::test::call(host.channel(), u"hintTestModifier"_s, true)
@@ -310,6 +316,9 @@ private Q_SLOTS:
     }
 
     void ocrOfTheLargestImageStarts() {
+#if defined(Q_OS_WIN)
+        QSKIP("recognition is the system's on Windows, with its own message (test_desktop_win32)");
+#endif
         // Exactly 20 971 520 bytes passes the checks; being no image, the recognition fails.
         lumo::Host host(options());
         const Reply reply =
@@ -319,6 +328,9 @@ private Q_SLOTS:
     }
 
     void withoutDesktopFacilitiesTheirMethodsFail() {
+#if defined(Q_OS_WIN)
+        QSKIP("the Windows backend has these facilities (test_desktop_win32)");
+#endif
         lumo::Host host(options());
         QVERIFY(lumo::test::call(host.channel(), u"setQuickOutsideClick"_s, true)
                     .isError(u"mouse_hook_unavailable"_s, u"Cannot monitor outside clicks"_s));
@@ -371,6 +383,9 @@ private Q_SLOTS:
     }
 
     void quickBoundsIsTheBottomStripOfTheWorkArea() {
+#if defined(Q_OS_WIN)
+        QSKIP("bounds come from the monitors on Windows, not the test screen (test_host_rules)");
+#endif
         lumo::Host host(options());
         const QVariantMap bounds = lumo::test::call(host.channel(), u"quickBounds"_s).value.toMap();
         const QRect work = host.window().screen()->availableGeometry();
