@@ -82,10 +82,31 @@ function(lumo_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 120)
 endfunction()
 
-# lumo_add_fuzzer(NAME <name> SOURCES <files> LIBS <libs>)
+# lumo_add_fuzzer(NAME <name> SOURCES <files> LIBS <libs> CORPUS <folders> [DICT <file>])
+# Also registers a CTest test (label "fuzz") that fuzzes for LUMO_FUZZ_SECONDS, starting from the
+# seed folders in CORPUS (relative to the current source folder). New inputs go to a folder in the
+# build tree, so the committed seeds stay as they are.
 function(lumo_add_fuzzer)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;DICT" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(NOT F_CORPUS)
+    message(FATAL_ERROR "fuzz target ${F_NAME} names no seed folder (CORPUS)")
+  endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+
+  set(work "${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}.corpus")
+  set(arguments -max_total_time=${LUMO_FUZZ_SECONDS} -print_final_stats=1
+    -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}-)
+  if(F_DICT)
+    list(APPEND arguments -dict=${CMAKE_CURRENT_SOURCE_DIR}/${F_DICT})
+  endif()
+  list(APPEND arguments "${work}")
+  foreach(seeds IN LISTS F_CORPUS)
+    list(APPEND arguments "${CMAKE_CURRENT_SOURCE_DIR}/${seeds}")
+  endforeach()
+  file(MAKE_DIRECTORY "${work}")
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} ${arguments})
+  math(EXPR timeout "${LUMO_FUZZ_SECONDS} + 120")
+  set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT ${timeout})
 endfunction()

@@ -7,6 +7,10 @@
 #include <QMetaObject>
 #include <QThreadStorage>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
 namespace lumo {
 
 QObject* threadContext() {
@@ -24,6 +28,57 @@ void postTo(QObject* context, std::function<void()> fn) {
 
 namespace {
 
+// The resumes posted by resumeLater that have not run yet, in the order of the calls.
+struct PendingResumes {
+    struct Entry {
+        std::coroutine_handle<> handle;
+        QThread* thread;
+    };
+    std::mutex mutex;
+    std::map<quint64, Entry> entries;
+    quint64 next = 0;
+    bool routineAdded = false;
+};
+
+PendingResumes& pendingResumes() {
+    static PendingResumes pending;
+    return pending;
+}
+
+std::coroutine_handle<> takeResume(quint64 id) {
+    PendingResumes& pending = pendingResumes();
+    const std::lock_guard lock(pending.mutex);
+    const auto it = pending.entries.find(id);
+    if (it == pending.entries.end()) {
+        return {};
+    }
+    const std::coroutine_handle<> handle = it->second.handle;
+    pending.entries.erase(it);
+    return handle;
+}
+
+// Called while the application object is destroyed: its event loop will not run the posted
+// resumes. Resuming one may post others; they run here too.
+void resumeAtExit() {
+    PendingResumes& pending = pendingResumes();
+    QThread* const here = QThread::currentThread();
+    for (;;) {
+        std::coroutine_handle<> handle;
+        {
+            const std::lock_guard lock(pending.mutex);
+            const auto it = std::find_if(pending.entries.begin(), pending.entries.end(),
+                                         [here](const auto& e) { return e.second.thread == here; });
+            if (it == pending.entries.end()) {
+                pending.routineAdded = false;
+                return;
+            }
+            handle = it->second.handle;
+            pending.entries.erase(it);
+        }
+        handle.resume();
+    }
+}
+
 Task<> watchDetached(Task<> task, std::function<void(const std::exception&)> onError,
                      const char* what) {
     try {
@@ -40,6 +95,29 @@ Task<> watchDetached(Task<> task, std::function<void(const std::exception&)> onE
 }
 
 } // namespace
+
+void resumeLater(std::coroutine_handle<> handle, QObject* context) {
+    PendingResumes& pending = pendingResumes();
+    quint64 id = 0;
+    {
+        const std::lock_guard lock(pending.mutex);
+        id = pending.next++;
+        pending.entries.emplace(id, PendingResumes::Entry{handle, context->thread()});
+        if (!pending.routineAdded) {
+            pending.routineAdded = true;
+            qAddPostRoutine(resumeAtExit);
+        }
+    }
+    postTo(context, [id] {
+        if (const std::coroutine_handle<> waiting = takeResume(id)) {
+            waiting.resume();
+        }
+    });
+}
+
+void resumeLater(std::coroutine_handle<> handle) {
+    resumeLater(handle, threadContext());
+}
 
 void startDetached(Task<> task, std::function<void(const std::exception&)> onError,
                    const char* what) {
@@ -67,7 +145,7 @@ void AsyncMutex::unlock() {
     // Ownership passes straight to the first waiter, so nobody can overtake it.
     Waiter next = m_waiters.front();
     m_waiters.pop_front();
-    postTo(next.context, [handle = next.handle] { handle.resume(); });
+    resumeLater(next.handle, next.context);
 }
 
 WorkerThread::WorkerThread(const QString& name)

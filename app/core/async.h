@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <coroutine>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace lumo {
 
@@ -24,6 +26,13 @@ QObject* threadContext();
 
 // Runs fn later on the thread that context lives in, in the order of the calls.
 void postTo(QObject* context, std::function<void()> fn);
+
+// Resumes handle later from the event loop of the thread that context lives in. A resume that is
+// still waiting when the application object is destroyed (its loop will not run again) runs
+// then, so that no coroutine is left suspended at exit: its frame would never be freed. Safe to
+// call from any thread.
+void resumeLater(std::coroutine_handle<> handle, QObject* context);
+void resumeLater(std::coroutine_handle<> handle);
 
 // First come, first served; not re-entrant: locking it again from the holder waits forever.
 // Waiters are resumed from the event loop, never from inside the releasing coroutine.
@@ -134,7 +143,7 @@ public:
         QObject* back = threadContext();
         postTo(m_worker, [this, handle, back] {
             m_outcome.call(m_fn);
-            postTo(back, [handle] { handle.resume(); });
+            resumeLater(handle, back);
         });
     }
     Result await_resume() { return m_outcome.take(); }
@@ -165,6 +174,75 @@ private:
     QThread m_thread;
     QObject* m_context;
 };
+
+template <typename... Args> struct SignalValue { using type = std::monostate; };
+template <typename Arg> struct SignalValue<Arg> { using type = std::remove_cvref_t<Arg>; };
+
+// Awaits one emission of a sender's signal (of at most one argument) and gives its argument, or
+// an empty result when the sender is destroyed first. Unlike qCoro(sender, signal), a coroutine
+// waiting on an object that goes away still finishes. It is resumed with resumeLater, never
+// inside the signal or the sender's destructor: by then pointers to the sender read null.
+template <typename T, typename... Args> class SignalAwaiter {
+    static_assert(sizeof...(Args) <= 1, "a signal of at most one argument");
+
+public:
+    using Value = typename SignalValue<Args...>::type;
+
+    SignalAwaiter(T* sender, void (T::*signal)(Args...))
+        : m_sender(sender)
+        , m_signal(signal) {}
+    SignalAwaiter(const SignalAwaiter&) = delete;
+    SignalAwaiter& operator=(const SignalAwaiter&) = delete;
+    ~SignalAwaiter() { disconnect(); }
+
+    // The connections point at this object, so it stays where it is; GCC copies an awaited lvalue,
+    // so what it awaits is a small handle to it.
+    auto operator co_await() & noexcept {
+        struct Waiting {
+            SignalAwaiter* awaiter;
+            bool await_ready() const noexcept { return awaiter->m_sender.isNull(); }
+            void await_suspend(std::coroutine_handle<> handle) { awaiter->suspend(handle); }
+            std::optional<Value> await_resume() { return std::move(awaiter->m_value); }
+        };
+        return Waiting{this};
+    }
+
+private:
+    void suspend(std::coroutine_handle<> handle) {
+        m_handle = handle;
+        m_context = threadContext();
+        m_emitted = QObject::connect(m_sender.data(), m_signal, [this](Args... args) {
+            m_value.emplace(args...);
+            finish();
+        });
+        m_destroyed = QObject::connect(m_sender.data(), &QObject::destroyed, [this] { finish(); });
+    }
+    void disconnect() {
+        QObject::disconnect(m_emitted);
+        QObject::disconnect(m_destroyed);
+    }
+    void finish() {
+        disconnect();
+        if (auto handle = std::exchange(m_handle, {})) {
+            resumeLater(handle, m_context);
+        }
+    }
+
+    QPointer<T> m_sender;
+    void (T::*m_signal)(Args...);
+    std::optional<Value> m_value;
+    std::coroutine_handle<> m_handle;
+    QObject* m_context = nullptr;
+    QMetaObject::Connection m_emitted;
+    QMetaObject::Connection m_destroyed;
+};
+
+// co_await signalOrGone(dialog, &QDialog::finished) gives std::optional<int>; a signal without
+// arguments gives std::optional<std::monostate>.
+template <typename S, typename T, typename... Args>
+SignalAwaiter<T, Args...> signalOrGone(S* sender, void (T::*signal)(Args...)) {
+    return SignalAwaiter<T, Args...>(sender, signal);
+}
 
 // Starts a task that nobody awaits. Its failure is not lost: onError receives the exception on
 // the task's thread; without a handler the failure is written to the log, prefixed with what.

@@ -177,7 +177,9 @@ Task<> ThumbnailCache::make(Entry entry) {
         if (!bytes) {
             entry->finish(std::nullopt);
         } else {
-            const qreal dpr = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+            // qGuiApp casts without a check: under a plain QCoreApplication it is no pointer.
+            const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+            const qreal dpr = gui != nullptr ? gui->devicePixelRatio() : 1.0;
             auto making = QtConcurrent::run(&m_decoders, &makeThumbnail, *bytes, m_paintArea, dpr);
             Made result = co_await making;
             if (!result.error.isEmpty()) {

@@ -95,7 +95,7 @@ struct HttpClient::Running {
         // Resumed from the event loop, never inside the reply's own signal (the request's owner
         // may destroy the client, and with it the reply, as soon as it resumes).
         if (waiter) {
-            postTo(threadContext(), [handle = waiter] { handle.resume(); });
+            resumeLater(waiter);
         }
     }
 };

@@ -163,7 +163,7 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         QObject* back = threadContext();
-        auto resume = [handle, back] { postTo(back, [handle] { handle.resume(); }); };
+        auto resume = [handle, back] { resumeLater(handle, back); };
         m_worker->submit({[state = m_state, resume] {
                               resume();
                               state->serve();

@@ -86,7 +86,7 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         QObject* back = threadContext();
-        auto resume = [handle, back] { postTo(back, [handle] { handle.resume(); }); };
+        auto resume = [handle, back] { resumeLater(handle, back); };
         m_sink({[this, resume] {
                     m_outcome.call(m_fn);
                     resume();

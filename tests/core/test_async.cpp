@@ -1,6 +1,9 @@
 #include "app/core/async.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -9,6 +12,14 @@
 using namespace Qt::StringLiterals;
 using lumo::AsyncMutex;
 using lumo::Task;
+
+// A sender of a signal with and one without an argument.
+class Emitter : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void counted(int n);
+    void done();
+};
 
 class TestAsync : public QObject {
     Q_OBJECT
@@ -79,6 +90,69 @@ private Q_SLOTS:
             co_await running;
         };
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, lumo::waitFor(failing()));
+    }
+
+    void signalOrGoneGivesTheArgumentFromTheEventLoop() {
+        Emitter emitter;
+        bool resumed = false;
+        auto waiting = [](Emitter* sender, bool& flag) -> Task<std::optional<int>> {
+            auto counting = lumo::signalOrGone(sender, &Emitter::counted);
+            auto n = co_await counting;
+            flag = true;
+            co_return n;
+        }(&emitter, resumed);
+        Q_EMIT emitter.counted(7);
+        QVERIFY(!resumed); // never inside the signal
+        Q_EMIT emitter.counted(8);
+        QCOMPARE(lumo::waitFor(std::move(waiting)), std::optional<int>(7));
+    }
+
+    void signalOrGoneEndsEmptyWhenTheSenderIsDestroyed() {
+        auto* emitter = new Emitter;
+        bool senderNull = false;
+        auto waiting = [](Emitter* sender, bool& null) -> Task<bool> {
+            const QPointer<Emitter> guard(sender);
+            auto finishing = lumo::signalOrGone(sender, &Emitter::done);
+            const auto seen = co_await finishing;
+            null = guard.isNull();
+            co_return seen.has_value();
+        }(emitter, senderNull);
+        delete emitter;
+        QVERIFY(!lumo::waitFor(std::move(waiting)));
+        QVERIFY(senderNull);
+
+        // A sender already gone is not waited for.
+        auto* gone = new Emitter;
+        QPointer<Emitter> goneGuard(gone);
+        delete gone;
+        auto none = [](QPointer<Emitter> sender) -> Task<bool> {
+            auto finishing = lumo::signalOrGone(sender.data(), &Emitter::done);
+            const auto seen = co_await finishing;
+            co_return seen.has_value();
+        }(goneGuard);
+        QVERIFY(!lumo::waitFor(std::move(none)));
+    }
+
+    void signalOrGoneWithoutArgumentTellsTheEmission() {
+        Emitter emitter;
+        auto waiting = [](Emitter* sender) -> Task<bool> {
+            auto finishing = lumo::signalOrGone(sender, &Emitter::done);
+            const auto seen = co_await finishing;
+            co_return seen.has_value();
+        }(&emitter);
+        Q_EMIT emitter.done();
+        QVERIFY(lumo::waitFor(std::move(waiting)));
+    }
+
+    // The application object resumes what its event loop did not get to, as it is destroyed.
+    void pendingResumesRunWhenTheApplicationEnds() {
+        QProcess child;
+        child.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"async_exit_child"_s),
+                    {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("destroyed\ngone null\nexit\n"));
     }
 };
 

@@ -287,7 +287,7 @@ void AccountPage::changePassword() {
         }
         QPointer<AccountController> account = page->m_accountObject;
         const auto [current, next] = *entered;
-        page->runAction([account, current, next]() -> Task<QString> {
+        page->runAction([account, current = current, next = next]() -> Task<QString> {
             if (!account) {
                 throw StateError(u"the account controller is gone"_s);
             }
@@ -312,7 +312,7 @@ void AccountPage::resetPassword() {
         }
         QPointer<AccountController> account = page->m_accountObject;
         const auto [code, next] = *entered;
-        page->runAction([account, code, next]() -> Task<QString> {
+        page->runAction([account, code = code, next = next]() -> Task<QString> {
             if (!account) {
                 throw StateError(u"the account controller is gone"_s);
             }

@@ -192,7 +192,7 @@ QWidget* ClipboardPage::buildChips() {
         chip->setCursor(Qt::PointingHandCursor);
         chip->setChecked(m_page.filter() == id);
         group->addButton(chip);
-        connect(chip, &QPushButton::clicked, this, [this, id] { m_page.setFilter(id); });
+        connect(chip, &QPushButton::clicked, this, [this, id = id] { m_page.setFilter(id); });
         m_chips.insert(id, chip);
         row->addWidget(chip);
     }

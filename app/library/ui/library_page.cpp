@@ -34,7 +34,6 @@
 #include "app/translation/translation_source_default.h"
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QDialog>
 #include <QGuiApplication>
@@ -238,8 +237,8 @@ Task<> LibraryPage::servicesStartup() {
 Task<> LibraryPage::accountHandOver() {
     QPointer<LibraryPage> self(this);
     if (!m_servicesReady) {
-        auto qCoroTask = qCoro(this, &LibraryPage::servicesFinished);
-        co_await qCoroTask;
+        auto finishing = signalOrGone(this, &LibraryPage::servicesFinished);
+        co_await finishing;
     }
     if (!self || m_disposed) {
         co_return;

@@ -4,7 +4,6 @@
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/page_parts.h"
 
-#include <QCoroSignal>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -270,12 +269,13 @@ Task<int> showDialog(QPointer<GlassDialog> dialog) {
     }
     // open(), never exec(): the caller awaits, the event loop keeps running.
     dialog->open();
-    auto finishing = qCoro(dialog.data(), &QDialog::finished);
-    const int result = co_await finishing;
+    // Also ends when the dialog goes with its window before it was finished.
+    auto finishing = signalOrGone(dialog.data(), &QDialog::finished);
+    const std::optional<int> result = co_await finishing;
     if (dialog) {
         dialog->deleteLater();
     }
-    co_return result;
+    co_return result.value_or(QDialog::Rejected);
 }
 
 Task<> showMessage(QWidget* parent, QString title, QString text, QString button) {
