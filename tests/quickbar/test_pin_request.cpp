@@ -159,7 +159,9 @@ private Q_SLOTS:
     // unread, and both files stay.
     void refusesAnImageThatIsNoFileOrTooLarge_data() {
         QTest::addColumn<QString>("kind");
+#if !defined(Q_OS_WIN) // no FIFOs there
         QTest::newRow("FIFO") << u"fifo"_s;
+#endif
         QTest::newRow("larger than a clip") << u"huge"_s;
         QTest::newRow("directory") << u"directory"_s;
     }

@@ -127,7 +127,12 @@ private Q_SLOTS:
         QFETCH(QString, start);
         const QString line = lumo::settings_texts::startupStatus(enabled, blocked, registered);
         QVERIFY2(line.startsWith(start), qPrintable(line));
+        // Only the Windows build names Windows (Task Manager's start-up apps).
+#if defined(Q_OS_WIN)
+        QCOMPARE(line.contains(u"任务管理器"_s), blocked && !enabled);
+#else
         QVERIFY(!line.contains(u"Windows"_s));
+#endif
     }
 };
 

@@ -63,7 +63,11 @@ private Q_SLOTS:
     }
     void folderBesideTheExecutableComesFirst() {
         QTemporaryDir dir;
+#if defined(Q_OS_WIN)
+        const QString system = QCoreApplication::applicationDirPath() + u"/translations"_s;
+#else
         const QString system = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
         QVERIFY(QDir().mkpath(dir.filePath(u"translations"_s)));
         QVERIFY(QFile::copy(system + u"/qtbase_zh_CN.qm"_s,
                             dir.filePath(u"translations/qtbase_zh_CN.qm"_s)));
@@ -73,6 +77,9 @@ private Q_SLOTS:
     }
 
     void qtsOwnFolderOtherwise() {
+#if defined(Q_OS_WIN)
+        QSKIP("Qt's own folder holds no translations in the Windows build; the package ships them");
+#endif
         QTemporaryDir dir;
         QCOMPARE(lumo::installQtTranslation(dir.path()),
                  QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath))
