@@ -7,7 +7,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -167,10 +166,21 @@ void checkSize(const QString& title, const QString& body, const QString& tags) {
 } // namespace
 
 QString NoteRepository::normalizeTags(const QString& typed) {
+    // Split by hand rather than with a QRegularExpression: a revision is restored on the store's
+    // worker thread, and in the Windows build a thread that ran a QRegularExpression can crash as
+    // it ends (the destructor of Qt's thread-local JIT stack runs after MinGW's emulated TLS has
+    // already freed it).
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= typed.size(); ++i) {
+        if (i == typed.size() || typed[i] == u',' || typed[i] == u'，') {
+            pieces.append(typed.mid(start, i - start));
+            start = i + 1;
+        }
+    }
     QStringList tags;
     QSet<QString> seen;
-    static const QRegularExpression separators(u"[,，]"_s);
-    for (const QString& piece : typed.split(separators)) {
+    for (const QString& piece : std::as_const(pieces)) {
         const QString tag = piece.trimmed();
         if (tag.isEmpty() || seen.contains(tag)) {
             continue;

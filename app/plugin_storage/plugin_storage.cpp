@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -131,10 +130,16 @@ QString PluginStorage::package(const QString& id) const {
     return QDir(plugin(id)).filePath(u"package"_s);
 }
 
+// A lower-case letter, then up to 63 lower-case letters, digits and hyphens. Checked by hand: the
+// check also runs on worker threads, and in the Windows build a thread that ran a
+// QRegularExpression can crash as it ends (see NoteRepository::normalizeTags).
 QString PluginStorage::safeId(const QString& id) {
-    static const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(u"[a-z][a-z0-9-]{0,63}"_s));
-    if (!pattern.match(id).hasMatch()) {
+    const auto lower = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    bool ok = !id.isEmpty() && id.size() <= 64 && lower(id.front());
+    for (const QChar c : id) {
+        ok = ok && (lower(c) || (c >= u'0' && c <= u'9') || c == u'-');
+    }
+    if (!ok) {
         throw FormatError(u"插件存储标识无效"_s);
     }
     return id;

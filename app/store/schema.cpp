@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #if defined(Q_OS_UNIX)
@@ -102,9 +103,18 @@ void createNoteTables(SQLite::Database& db) {
 
 // Waits for another process's lock in steps of kBusyStepMs, up to kBusyTimeoutMs in all.
 // SQLite's own time-out sleeps ever longer, up to 100 ms a step, so a read that meets a commit of
-// 80 ms would wait 103; here it waits at most a step longer than the lock is held.
+// 80 ms would wait 103; here it waits at most a step longer than the lock is held. The time-out is
+// measured, not counted in steps: on Windows a sleep lasts at least one timer tick (15.6 ms by
+// default), and 15,000 steps would take about four minutes there.
 int waitOnBusy(void*, int attempt) {
-    if (qint64(attempt) * kBusyStepMs >= kBusyTimeoutMs) {
+    // SQLite calls this on the thread that met the lock, with attempt 0 at the start of each wait.
+    // (A trivially destructible thread-local: see "Threads" in docs/architecture.md.)
+    thread_local std::chrono::steady_clock::time_point started;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempt == 0) {
+        started = now;
+    }
+    if (now - started >= std::chrono::milliseconds(kBusyTimeoutMs)) {
         return 0;
     }
     sqlite3_sleep(kBusyStepMs);

@@ -23,7 +23,8 @@ QString writerProgram() {
 // and kills it (SIGKILL: no clean-up of any kind), usually in the middle of a transaction.
 void runWriterUntilKilled(const QStringList& arguments, int delay) {
     QProcess child;
-    child.start(writerProgram(), arguments);
+    // Text mode: on Windows the writer's lines end in "\r\n", and "committed\n" would never come.
+    child.start(writerProgram(), arguments, QIODevice::ReadWrite | QIODevice::Text);
     QByteArray lines;
     while (!lines.contains("committed\n") && child.waitForReadyRead(30'000)) {
         lines += child.readAllStandardOutput();
