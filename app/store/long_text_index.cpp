@@ -150,10 +150,8 @@ std::optional<std::vector<std::uint8_t>> candidateSlices(SQLite::Database& db, q
 
 } // namespace
 
-namespace {
-
-// A text whose grams are being built, kept by the worker thread between steps. A killed process
-// loses it and starts that text again; nothing of it is used before clips_search_sliced names it.
+// A text whose grams are being built. A killed process loses it and starts that text again;
+// nothing of it is used before clips_search_sliced names it.
 struct Filling {
     sqlite3* db = nullptr;
     qint64 clip = 0;
@@ -166,7 +164,11 @@ struct Filling {
     std::vector<std::uint8_t> rows;
 };
 
-thread_local std::optional<Filling> t_filling;
+void FillingDeleter::operator()(Filling* filling) const {
+    delete filling;
+}
+
+namespace {
 
 std::optional<qint64> nextWaiting(SQLite::Database& db) {
     SQLite::Statement pick(db, "SELECT clip FROM clips_search_long WHERE clip NOT IN "
@@ -215,10 +217,9 @@ void countSlice(Filling& filling, std::vector<std::uint64_t>& seen) {
 
 } // namespace
 
-bool fillStep(SQLite::Database& db, int budgetMs) {
+bool fillStep(SQLite::Database& db, int budgetMs, FillingState& filling) {
     QElapsedTimer timer;
     timer.start();
-    std::optional<Filling>& filling = t_filling;
     if (filling && (filling->db != db.getHandle() || !stillWaiting(db, filling->clip))) {
         filling.reset(); // another file, or the text went or changed meanwhile
     }
@@ -238,7 +239,7 @@ bool fillStep(SQLite::Database& db, int budgetMs) {
         next.slices = int((next.size + kSliceBytes - 1) / kSliceBytes);
         next.rowBytes = std::max(1, (next.slices + 7) / 8);
         next.rows.assign(std::size_t(kBuckets) * std::size_t(next.rowBytes), 0);
-        filling = std::move(next);
+        filling.reset(new Filling(std::move(next)));
     }
     if (filling->nextSlice < filling->slices) {
         std::vector<std::uint64_t> seen(kBuckets / 64);

@@ -16,6 +16,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,19 @@ inline constexpr qint64 kSliceBytes = 64 * 1024;
 inline constexpr int kOverlapBytes = 256;
 inline constexpr int kBuckets = 1 << 16;
 
+// The text whose grams are being built, kept between steps by the store's worker. (Not a
+// thread_local: in the Windows build the destructor of one runs after MinGW's emulated
+// thread-local storage is freed, which crashes the thread as it ends.)
+struct Filling;
+struct FillingDeleter {
+    void operator()(Filling* filling) const;
+};
+using FillingState = std::unique_ptr<Filling, FillingDeleter>;
+
 // One step of building the grams of the long texts that have none, for about budgetMs (the first
-// step of a text also reads it whole). Returns false when no text was waiting.
-bool fillStep(SQLite::Database& db, int budgetMs);
+// step of a text also reads it whole), going on from state. Returns false when no text was
+// waiting.
+bool fillStep(SQLite::Database& db, int budgetMs, FillingState& state);
 
 // Whether a long clip's text contains lowered (the query after SQLite's lower), by its grams
 // when they are built and by reading the whole text otherwise.

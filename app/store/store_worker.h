@@ -2,6 +2,7 @@
 
 #include "app/core/async.h"
 #include "app/core/errors.h"
+#include "app/store/long_text_index.h"
 
 #include <QString>
 
@@ -51,6 +52,8 @@ public:
     bool hasConnection() const { return m_db != nullptr; }
     void setConnection(std::unique_ptr<SQLite::Database> db);
     std::unique_ptr<SQLite::Database> takeConnection();
+    // The long text whose index is being built between upkeep steps.
+    longTextIndex::FillingState& longTextFilling() { return m_longTextFilling; }
 
     // Any thread.
     QString path() const;
@@ -68,6 +71,7 @@ private:
     bool m_stopping = false;
     QString m_path;
     std::unique_ptr<SQLite::Database> m_db; // touched on the worker thread only
+    longTextIndex::FillingState m_longTextFilling; // likewise
 };
 
 // Where a store call's job goes: the worker's queue, or an exclusive section of it.
