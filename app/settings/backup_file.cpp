@@ -1,5 +1,7 @@
 #include "app/settings/backup_file.h"
 
+#include "app/core/file_probe.h"
+
 #include "app/core/atomic_file.h"
 #include "app/core/errors.h"
 #include "app/store/backup_reader.h"
@@ -26,13 +28,19 @@ QString proposedName(const QDateTime& localTime) {
 }
 
 QByteArray read(const QString& path, qint64 reportedSize) {
+    // Looked at before it is opened: opening a FIFO would wait for a writer for ever, and a device
+    // is no backup.
+    const FileProbe probe = probeFile(path);
+    if (probe.kind == FileProbe::Kind::Directory || probe.kind == FileProbe::Kind::Other) {
+        throw FileSystemError(u"所选的备份不是普通文件，Lumo 不会读取它"_s, path);
+    }
     const FormatError tooLarge(u"备份文件超过 256 MB"_s);
     if (reportedSize > backup::kMaxFileBytes || QFileInfo(path).size() > backup::kMaxFileBytes) {
         throw tooLarge;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError(file.errorString(), path);
+        throw FileSystemError(u"无法打开备份文件"_s, path);
     }
     // Measured again on the opened file: it may have been replaced since.
     if (file.size() > backup::kMaxFileBytes) {
@@ -40,7 +48,7 @@ QByteArray read(const QString& path, qint64 reportedSize) {
     }
     QByteArray bytes = file.read(backup::kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(file.errorString(), path);
+        throw FileSystemError(u"无法读取备份文件"_s, path);
     }
     if (bytes.size() > backup::kMaxFileBytes) {
         throw tooLarge; // a file that grew while it was read

@@ -16,6 +16,8 @@
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,23 @@ std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path) {
         return std::nullopt;
     }
     return std::pair<quint64, quint64>(info.st_dev, info.st_ino);
+#elif defined(Q_OS_WIN)
+    // The volume and the file's index on it.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE file =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::pair<quint64, quint64>(info.dwVolumeSerialNumber,
+                                       (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 #else
     if (!QFileInfo::exists(path)) {
         return std::nullopt;

@@ -70,7 +70,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     QString m_path;
-    std::unique_ptr<SQLite::Database> m_db; // touched on the worker thread only
+    std::unique_ptr<SQLite::Database> m_db;        // touched on the worker thread only
     longTextIndex::FillingState m_longTextFilling; // likewise
 };
 

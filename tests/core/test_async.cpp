@@ -152,7 +152,9 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(child.readAllStandardOutput(), QByteArray("destroyed\ngone null\nexit\n"));
+        // Lines as the child wrote them (Windows' standard output ends them in "\r\n").
+        QCOMPARE(child.readAllStandardOutput().replace("\r\n", "\n"),
+                 QByteArray("destroyed\ngone null\nexit\n"));
     }
 };
 

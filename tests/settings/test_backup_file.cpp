@@ -2,8 +2,10 @@
 #include "app/core/errors.h"
 #include "app/settings/backup_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -77,6 +79,31 @@ private Q_SLOTS:
         QVERIFY(errorOf([&] {
                     lumo::backup_file::read(dir.filePath(u"missing.json"_s));
                 }).startsWith(u"files:"_s));
+    }
+
+    // What is not a regular file is refused without being opened: a FIFO would block the read.
+    void whatIsNoRegularFileIsRefusedUnopened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory") << u"directory"_s;
+#if !defined(Q_OS_WIN)
+        QTest::newRow("FIFO") << u"fifo"_s;
+        QTest::newRow("device") << u"device"_s;
+#endif
+    }
+    void whatIsNoRegularFileIsRefusedUnopened() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath(u"backup.json"_s);
+        if (kind == u"directory"_s) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == u"fifo"_s) {
+            QCOMPARE(QProcess::execute(u"mkfifo"_s, {path}), 0);
+        } else {
+            path = u"/dev/zero"_s;
+        }
+        QCOMPARE(errorOf([&] { lumo::backup_file::read(path); }),
+                 u"files:所选的备份不是普通文件，Lumo 不会读取它"_s);
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void writtenBackupIsPrivateAndComplete() {

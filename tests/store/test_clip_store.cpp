@@ -448,7 +448,9 @@ void TestClipStore::createsOnlyWhereCreatingIsTheJob() {
     QCOMPARE(refusalOf(missing, ClipStore::Opening::ExistingOnly).first, u"数据库文件不存在"_s);
     QVERIFY(!QFile::exists(missing));
     auto fresh = lumo::waitFor(ClipStore::open(missing, ClipStore::Opening::CreateIfMissing));
+#if !defined(Q_OS_WIN) // Windows files carry no mode bits
     QCOMPARE(lumo::test::fileMode(missing), 0600);
+#endif
     lumo::waitFor(fresh->close());
 }
 
