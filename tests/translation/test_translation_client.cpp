@@ -8,6 +8,7 @@
 #include "tests/support/test_certificates.h"
 #include "tests/support/test_paths.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,21 @@ using lumo::test::FakeHttpService;
 using lumo::test::ScriptedAnswer;
 
 namespace {
+
+// The most a loopback socket buffer of this kind may grow to (the last of the three numbers in
+// /proc/sys/net/ipv4/<name>); 4 MiB where that cannot be read.
+qint64 socketBufferLimit(const char* name) {
+    QFile file(u"/proc/sys/net/ipv4/"_s + QString::fromLatin1(name));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> numbers = file.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 limit = numbers.value(2).toLongLong(&ok);
+        if (ok) {
+            return limit;
+        }
+    }
+    return 4 * 1024 * 1024;
+}
 
 const QString kPromptEnToZh =
     u"你是专业翻译。原文语言为英语，翻译为简体中文。只返回翻译结果，保留段落、格式和语气，不添加解"
@@ -351,10 +367,12 @@ private Q_SLOTS:
         TranslationClient client;
         const auto result = translate(client, configFor(service.url()), textClip(u"x"_s));
         QCOMPARE(result.message, u"接口返回内容过大"_s);
-        // The client stopped reading near the cap: the service could not push much more. (Wine's
-        // loopback sockets keep taking a closed peer's data, so the service cannot tell there.)
+        // The client stopped reading near the cap: beyond it the service could push only what the
+        // two kernel socket buffers hold (a slow reader, as under a sanitizer, lets them fill).
+        // (Wine's loopback sockets keep taking a closed peer's data, so the service cannot tell.)
         if (!lumo::test::underWine()) {
-            QVERIFY2(service.streamedBytes() < 4'194'304 + 4 * 1024 * 1024,
+            const qint64 buffers = socketBufferLimit("tcp_rmem") + socketBufferLimit("tcp_wmem");
+            QVERIFY2(service.streamedBytes() < 4'194'304 + buffers + 1024 * 1024,
                      QByteArray::number(service.streamedBytes()).constData());
         }
     }
