@@ -76,6 +76,11 @@ function(lumo_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "LUMO_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "LUMO_BINARY_DIR=${PROJECT_BINARY_DIR}"
     "LUMO_HTTP_LOOPBACK_ONLY=1")
+  if(WIN32)
+    # As Lumo.exe does (host_main.cpp): no regular-expression JIT, whose per-thread stack crashes
+    # worker threads as they end in the MinGW build.
+    list(APPEND env "QT_ENABLE_REGEXP_JIT=0")
+  endif()
   if(NOT desktop_test AND NOT "windows" IN_LIST T_LABELS)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   elseif(WIN32)

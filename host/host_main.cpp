@@ -69,6 +69,13 @@ QStringList processArguments([[maybe_unused]] int argc, [[maybe_unused]] char** 
 } // namespace
 
 int runHost(int argc, char** argv, void (*startApplication)(const HostContext&)) {
+#if defined(Q_OS_WIN)
+    // Regular expressions without the JIT: its stack is a per-thread object whose destructor, in
+    // this MinGW build, runs after the emulated thread-local storage is freed, so every worker
+    // thread that matched one (Qt's own name filters included) could crash as it ends. Lumo's
+    // patterns are short; the interpreter is quick enough. Before anything compiles a pattern.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     // Before QApplication, which removes and acts on its own switches.
     const auto commandLine = CommandLine::parse(processArguments(argc, argv));
     // Answered before anything touches the display or the data directory.

@@ -171,6 +171,11 @@ private Q_SLOTS:
     }
 
     void closeEndsEveryRequest() {
+        if (lumo::test::underWine()) {
+            // Seen there: the second request never reaches the service while the first waits for
+            // its answer, so nothing closes the client. Not explained yet.
+            QSKIP("under Wine the second of two parallel requests does not arrive");
+        }
         FakeHttpService service;
         service.enqueue(ScriptedAnswer::with(ScriptedAnswer::Behaviour::NoAnswer));
         service.enqueue(ScriptedAnswer::with(ScriptedAnswer::Behaviour::EndlessBody));

@@ -362,6 +362,10 @@ private Q_SLOTS:
     }
 
     void endlessBody() {
+        if (lumo::test::underWine()) {
+            // Its loopback sockets keep taking a closed peer's data: the service never stops.
+            QSKIP("under Wine the service's endless body does not end when the client stops");
+        }
         FakeHttpService service;
         service.enqueue(ScriptedAnswer::with(ScriptedAnswer::Behaviour::EndlessBody));
         TranslationClient client;
@@ -369,12 +373,9 @@ private Q_SLOTS:
         QCOMPARE(result.message, u"接口返回内容过大"_s);
         // The client stopped reading near the cap: beyond it the service could push only what the
         // two kernel socket buffers hold (a slow reader, as under a sanitizer, lets them fill).
-        // (Wine's loopback sockets keep taking a closed peer's data, so the service cannot tell.)
-        if (!lumo::test::underWine()) {
-            const qint64 buffers = socketBufferLimit("tcp_rmem") + socketBufferLimit("tcp_wmem");
-            QVERIFY2(service.streamedBytes() < 4'194'304 + buffers + 1024 * 1024,
-                     QByteArray::number(service.streamedBytes()).constData());
-        }
+        const qint64 buffers = socketBufferLimit("tcp_rmem") + socketBufferLimit("tcp_wmem");
+        QVERIFY2(service.streamedBytes() < 4'194'304 + buffers + 1024 * 1024,
+                 QByteArray::number(service.streamedBytes()).constData());
     }
 
     void failures_data() {

@@ -107,8 +107,10 @@ private Q_SLOTS:
         QTest::newRow("right name in a foreign directory") << u"keep/request.json"_s << u"file"_s;
         QTest::newRow("request directory outside the temporary directory")
             << u"keep/lumo-translation-b/request.json"_s << u"file"_s;
+#if !defined(Q_OS_WIN) // QFile::link makes a shortcut file on Windows, not a link
         QTest::newRow("link to a file elsewhere")
             << u"lumo-translation-c/request.json"_s << u"link"_s;
+#endif
         QTest::newRow("directory named like the file")
             << u"lumo-translation-d/request.json"_s << u"directory"_s;
         QTest::newRow("larger than any request")
