@@ -28,7 +28,7 @@ QByteArray filler(qsizetype bytes, int seed) {
                                          "ok",    "item",   "total", "sum"};
     QByteArray text;
     text.reserve(bytes + 64);
-    for (int i = 0; text.size() < bytes; ++i) {
+    for (qint64 i = 0; text.size() < bytes; ++i) {
         text += kWords[(i * 7 + seed) % 9];
         text += ' ';
         text += QByteArray::number((i * 7919 + seed) % 100'000);
