@@ -65,13 +65,16 @@ wait_for 10000 "no database at %APPDATA%\\lumoC\\tessaly.sqlite" test -s "$db"
 wait_for 30000 "the quick-bar child did not start" quick_bar
 import -window root "$build/wine-library-window.png" 2>/dev/null || true
 
-# The hotkeys are registered once the modules are known: press again while the bar stays hidden.
+# The hotkeys are registered once the modules are known, after the window shows: a press that
+# came too early is repeated, while the bar stays hidden (a second press would toggle it off).
 bar() { xdotool search --onlyvisible --name '底部快捷栏' >/dev/null 2>&1; }
+xdotool windowactivate --sync "$(window)" >/dev/null 2>&1 || true
 pressed=$(now)
-for _ in $(seq 1 8); do
-  xdotool windowactivate --sync "$(window)" >/dev/null 2>&1 || true
+for _ in 1 2 3; do
   xdotool key --clearmodifiers alt+shift+c
-  for _ in $(seq 1 40); do bar && break 2; sleep 0.1; done
+  deadline=$(( $(now) + 10000 ))
+  while ! bar && [ "$(now)" -lt "$deadline" ]; do sleep 0.1; done
+  bar && break
 done
 bar || fail "the quick-bar hotkey did not show the quick bar"
 echo "figure: quick-bar hotkey to the bar shown: $(( $(now) - pressed )) ms (first press after start)"
