@@ -333,7 +333,8 @@ void maintainSearchIndex(StoreWorker& worker, Upkeep step) {
         SQLite::Database& db = worker.connection();
         if (step == Upkeep::FillLong) {
             // About 20 ms per step; user work queued meanwhile goes first.
-            if (searchIndex::isComplete(db) && longTextIndex::fillStep(db, 20, worker.longTextFilling())) {
+            if (searchIndex::isComplete(db) &&
+                longTextIndex::fillStep(db, 20, worker.longTextFilling())) {
                 scheduleSearchIndex(worker, Upkeep::FillLong);
             }
             return;

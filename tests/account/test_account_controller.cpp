@@ -399,7 +399,8 @@ private Q_SLOTS:
         QCOMPARE(requests[1].method, QByteArray("PUT"));
         QCOMPARE_JSON(lumo::parseJson(requests[1].body),
                       lumo::parseJson(R"({"version":3,"data":{"retention_days":30}})"));
-        QCOMPARE(requests[2].target, "/api/v1/releases/latest?platform=" + lumo::accountPlatform().toUtf8());
+        QCOMPARE(requests[2].target,
+                 "/api/v1/releases/latest?platform=" + lumo::accountPlatform().toUtf8());
         QCOMPARE(requests[2].headerCount("authorization"), 0);
     }
 

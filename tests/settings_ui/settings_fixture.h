@@ -19,7 +19,10 @@
 #include "tests/support/fake_http_service.h"
 #include "tests/support/memory_secure_store.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace lumo::test {
 
@@ -178,6 +183,38 @@ inline bool answerDialog(const QString& button) {
         }
     }
     return false;
+}
+
+// The live clips as (id, favourite, updated_at), by id.
+inline QList<std::tuple<QString, bool, qint64>> clipRows(lumo::ClipStore& store) {
+    return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
+        QList<std::tuple<QString, bool, qint64>> rows;
+        SQLite::Statement q(db, "SELECT id, favorite, updated_at FROM clips WHERE deleted = 0 "
+                                "ORDER BY id");
+        while (q.executeStep()) {
+            rows.append({QString::fromStdString(q.getColumn(0).getString()),
+                         q.getColumn(1).getInt() == 1, q.getColumn(2).getInt64()});
+        }
+        return rows;
+    }));
+}
+
+// Clips captured days ago, neither favourite nor deleted.
+inline void addOldClips(lumo::ClipStore& store, int count, int daysAgo) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
+        for (int i = 0; i < count; ++i) {
+            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
+                                         "VALUES (?, 'text', ?, ?)");
+            const std::string text = "old " + std::to_string(i);
+            insert.bind(
+                1, lumo::ClipStore::fingerprint(QStringLiteral("text"), QByteArray(text.c_str()))
+                       .toStdString());
+            insert.bind(2, text);
+            insert.bind(3, static_cast<int64_t>(now - daysAgo * 86'400'000LL));
+            insert.exec();
+        }
+    }));
 }
 
 } // namespace lumo::test

@@ -31,19 +31,6 @@ bool choose(QComboBox* box, const QVariant& value) {
     return true;
 }
 
-QList<std::tuple<QString, bool, qint64>> clipRows(lumo::ClipStore& store) {
-    return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
-        QList<std::tuple<QString, bool, qint64>> rows;
-        SQLite::Statement q(db, "SELECT id, favorite, updated_at FROM clips WHERE deleted = 0 "
-                                "ORDER BY id");
-        while (q.executeStep()) {
-            rows.append({QString::fromStdString(q.getColumn(0).getString()),
-                         q.getColumn(1).getInt() == 1, q.getColumn(2).getInt64()});
-        }
-        return rows;
-    }));
-}
-
 QStringList noteRows(lumo::ClipStore& store) {
     return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
         QStringList rows;
@@ -63,23 +50,6 @@ QStringList noteRows(lumo::ClipStore& store) {
                                            revisions.getColumn(2).getString());
         }
         return rows;
-    }));
-}
-
-// Clips captured days ago, neither favourite nor deleted.
-void addOldClips(lumo::ClipStore& store, int count, int daysAgo) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
-        for (int i = 0; i < count; ++i) {
-            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
-                                         "VALUES (?, 'text', ?, ?)");
-            const std::string text = "old " + std::to_string(i);
-            insert.bind(
-                1, lumo::ClipStore::fingerprint(u"text"_s, QByteArray(text.c_str())).toStdString());
-            insert.bind(2, text);
-            insert.bind(3, static_cast<int64_t>(now - daysAgo * 86'400'000LL));
-            insert.exec();
-        }
     }));
 }
 
@@ -254,7 +224,7 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i) {
             lumo::waitFor(f.store->save(std::nullopt, u"记录 %1"_s.arg(i)));
         }
-        const auto before = clipRows(*f.store);
+        const auto before = lumo::test::clipRows(*f.store);
         QVERIFY(f.open());
         f.find(u"settingsNav-storage"_s)->click();
         f.settle();
@@ -268,13 +238,14 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(f.store->path()).absoluteFilePath(),
                  QFileInfo(target).absoluteFilePath());
         f.settle();
-        QCOMPARE(f.text(u"dataDirectory"_s), QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
+        QCOMPARE(f.text(u"dataDirectory"_s),
+                 QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
 
         const auto config = lumo::waitFor(lumo::StorageLocation(f.dir.path()).read());
         QVERIFY(config);
         QCOMPARE(QFileInfo(config->path).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
         auto restarted = lumo::waitFor(lumo::ClipStore::open(config->path));
-        QCOMPARE(clipRows(*restarted), before);
+        QCOMPARE(lumo::test::clipRows(*restarted), before);
         lumo::waitFor(restarted->close());
     }
 
@@ -334,7 +305,7 @@ private Q_SLOTS:
             lumo::waitFor(f.store->save(QByteArray("\x89PNG fake", 9), std::nullopt));
             lumo::waitFor(f.store->modify(link, false, true));
             addNote(*f.store, u"n1"_s, u"笔记正文"_s);
-            exported = clipRows(*f.store);
+            exported = lumo::test::clipRows(*f.store);
             notes = noteRows(*f.store);
             QVERIFY(f.open());
             f.find(u"settingsNav-storage"_s)->click();
@@ -365,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(fresh.runClick(u"importBackup"_s));
         QCOMPARE(fresh.takeDialog(),
                  qMakePair(u"设置结果"_s, u"已合并 4 条内容，原有收藏和较新的笔记保留。"_s));
-        QCOMPARE(clipRows(*fresh.store), exported);
+        QCOMPARE(lumo::test::clipRows(*fresh.store), exported);
         QCOMPARE(noteRows(*fresh.store), notes);
         fresh.settle();
         QVERIFY(fresh.text(u"usageClips"_s).startsWith(u"剪切板：3 条 · 内容约"_s));
@@ -398,7 +369,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         SettingsFixture f;
         lumo::waitFor(f.store->save(std::nullopt, u"原有记录"_s));
-        const auto before = clipRows(*f.store);
+        const auto before = lumo::test::clipRows(*f.store);
         const QString path = f.dir.filePath(u"candidate.json"_s);
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -410,7 +381,7 @@ private Q_SLOTS:
         f.openedFile = lumo::SettingsPage::PickedFile{path, reported};
         QVERIFY(f.runClick(u"importBackup"_s));
         QCOMPARE(f.takeDialog(), qMakePair(u"操作未完成"_s, message));
-        QCOMPARE(clipRows(*f.store), before);
+        QCOMPARE(lumo::test::clipRows(*f.store), before);
     }
 
     void importFileOverTheLimitIsRefused() {
@@ -639,7 +610,7 @@ private Q_SLOTS:
     // the record count on the page follows.
     void retentionReportsThePurge() {
         SettingsFixture f;
-        addOldClips(*f.store, 3, 400);
+        lumo::test::addOldClips(*f.store, 3, 400);
         lumo::waitFor(f.store->save(std::nullopt, u"new"_s));
         QVERIFY(f.open(u"clipboard"_s));
         QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(0));
@@ -655,7 +626,7 @@ private Q_SLOTS:
                  qMakePair(u"设置结果"_s, u"已设置为一年，已清理 3 条过期记录。"_s));
         f.settle();
         QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(365));
-        QCOMPARE(clipRows(*f.store).size(), 1);
+        QCOMPARE(lumo::test::clipRows(*f.store).size(), 1);
         QVERIFY2(f.text(u"clipUsage"_s).startsWith(u"当前 1 条"_s),
                  qPrintable(f.text(u"clipUsage"_s)));
     }
@@ -664,10 +635,10 @@ private Q_SLOTS:
     // period; a period that deletes nothing needs no question.
     void shorterRetentionCancelledChangesNothing() {
         SettingsFixture f;
-        addOldClips(*f.store, 2, 2);
+        lumo::test::addOldClips(*f.store, 2, 2);
         lumo::waitFor(f.store->setRetentionDays(7));
         QVERIFY(f.open(u"clipboard"_s));
-        const auto rows = clipRows(*f.store);
+        const auto rows = lumo::test::clipRows(*f.store);
         QCOMPARE(rows.size(), 2);
         QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
         QVERIFY(choose(f.find<QComboBox>(u"retentionChoice"_s), 1));
@@ -682,7 +653,7 @@ private Q_SLOTS:
         QCOMPARE(f.find<QComboBox>(u"retentionChoice"_s)->currentData(), QVariant(7));
         QCOMPARE(lumo::waitFor(f.store->setting(u"retentionDays"_s)),
                  std::optional<QString>(u"7"_s));
-        QCOMPARE(clipRows(*f.store), rows);
+        QCOMPARE(lumo::test::clipRows(*f.store), rows);
         QCOMPARE(lumo::waitFor(f.store->exclusive([](SQLite::Database& db) {
                      return db
                          .execAndGet("SELECT COUNT(*) FROM changes WHERE operation = "
@@ -697,7 +668,7 @@ private Q_SLOTS:
         QCOMPARE(f.takeDialog(),
                  qMakePair(u"设置结果"_s, u"已设置为3 天，已清理 0 条过期记录。"_s));
         QCOMPARE(lumo::waitFor(f.store->retentionDays()), 3);
-        QCOMPARE(clipRows(*f.store), rows);
+        QCOMPARE(lumo::test::clipRows(*f.store), rows);
     }
 
     // Paused for this boot: the resume button stands at its own width, as the other buttons do,

@@ -13,40 +13,6 @@
 using namespace Qt::StringLiterals;
 using lumo::test::SettingsFixture;
 
-namespace {
-
-QList<std::tuple<QString, bool, qint64>> clipRows(lumo::ClipStore& store) {
-    return lumo::waitFor(store.exclusive([](SQLite::Database& db) {
-        QList<std::tuple<QString, bool, qint64>> rows;
-        SQLite::Statement q(db, "SELECT id, favorite, updated_at FROM clips WHERE deleted = 0 "
-                                "ORDER BY id");
-        while (q.executeStep()) {
-            rows.append({QString::fromStdString(q.getColumn(0).getString()),
-                         q.getColumn(1).getInt() == 1, q.getColumn(2).getInt64()});
-        }
-        return rows;
-    }));
-}
-
-// Clips captured days ago, neither favourite nor deleted.
-void addOldClips(lumo::ClipStore& store, int count, int daysAgo) {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    lumo::waitFor(store.exclusive([=](SQLite::Database& db) {
-        for (int i = 0; i < count; ++i) {
-            SQLite::Statement insert(db, "INSERT INTO clips (id, kind, text, updated_at) "
-                                         "VALUES (?, 'text', ?, ?)");
-            const std::string text = "old " + std::to_string(i);
-            insert.bind(
-                1, lumo::ClipStore::fingerprint(u"text"_s, QByteArray(text.c_str())).toStdString());
-            insert.bind(2, text);
-            insert.bind(3, static_cast<int64_t>(now - daysAgo * 86'400'000LL));
-            insert.exec();
-        }
-    }));
-}
-
-} // namespace
-
 class TestSettingsWheel : public QObject {
     Q_OBJECT
 
@@ -71,7 +37,7 @@ private Q_SLOTS:
         QFETCH(QString, editor);
         QFETCH(QString, box);
         SettingsFixture f;
-        addOldClips(*f.store, 2, 3);
+        lumo::test::addOldClips(*f.store, 2, 3);
         lumo::waitFor(f.store->setRetentionDays(7));
         // A low window: the page scrolls.
         QVERIFY(f.open(module, 1000, 340));
@@ -91,7 +57,7 @@ private Q_SLOTS:
         const int index = combo->currentIndex();
         const lumo::DesktopPreferences draft = f.page->draft();
         const QString source = f.extensions->translationSource();
-        const auto rows = clipRows(*f.store);
+        const auto rows = lumo::test::clipRows(*f.store);
         QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
 
         // A real wheel notch from the X server (button 5 down, 4 up), the pointer resting on
@@ -109,7 +75,7 @@ private Q_SLOTS:
         QVERIFY(f.page->draft() == draft);
         QCOMPARE(f.extensions->translationSource(), source);
         QCOMPARE(lumo::waitFor(f.store->retentionDays()), 7);
-        QCOMPARE(clipRows(*f.store), rows);
+        QCOMPARE(lumo::test::clipRows(*f.store), rows);
     }
 };
 
