@@ -1,6 +1,6 @@
 #include "app/desktop/ui/widget_window_service.h"
 
-#include "app/desktop/ui/window_placement.h"
+#include "app/theme/ui/window_placement.h"
 
 #include <QCloseEvent>
 #include <QCoroTimer>

@@ -1,10 +1,10 @@
 #include "app/quickbar/ui/pin_window.h"
 
 #include "app/core/errors.h"
-#include "app/desktop/ui/window_placement.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/ui/quick_bar_palette.h"
-#include "app/startup/ui/failure_screen.h"
+#include "app/theme/ui/failure_screen.h"
+#include "app/theme/ui/window_placement.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

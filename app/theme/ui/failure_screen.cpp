@@ -1,6 +1,6 @@
-#include "app/startup/ui/failure_screen.h"
+#include "app/theme/ui/failure_screen.h"
 
-#include "app/desktop/ui/window_placement.h"
+#include "app/theme/ui/window_placement.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

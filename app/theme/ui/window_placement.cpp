@@ -1,4 +1,4 @@
-#include "app/desktop/ui/window_placement.h"
+#include "app/theme/ui/window_placement.h"
 
 #include "app/core/window_fit.h"
 
