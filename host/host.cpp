@@ -3,6 +3,7 @@
 #include "host/hint_service.h"
 #include "host/host_channel.h"
 #include "host/host_window.h"
+#include "host/host_window_service.h"
 #include "host/hotkey_service.h"
 #include "host/ocr_service.h"
 #include "host/outside_click_service.h"
@@ -10,7 +11,6 @@
 #include "host/screenshot_service.h"
 #include "host/startup_service.h"
 #include "host/system_service.h"
-#include "host/window_service.h"
 
 namespace lumo {
 
@@ -22,7 +22,7 @@ Host::Host(HostOptions options, std::unique_ptr<platform::NativeDesktop> desktop
     , m_channel(std::make_unique<HostChannel>())
     , m_window(std::make_unique<HostWindow>()) {
     m_desktop->followSystemTheme(*m_window);
-    m_windowService = std::make_unique<WindowService>(*m_channel, *m_window, *m_desktop);
+    m_windowService = std::make_unique<HostWindowService>(*m_channel, *m_window, *m_desktop);
     m_system = std::make_unique<SystemService>(*m_channel, *m_desktop);
     m_hint =
         std::make_unique<HintService>(*m_channel, *m_desktop, *m_window, options.integrationTest);

@@ -15,7 +15,7 @@ class OutsideClickService;
 class ScreenshotService;
 class StartupService;
 class SystemService;
-class WindowService;
+class HostWindowService;
 namespace platform {
 class NativeDesktop;
 }
@@ -50,7 +50,7 @@ private:
     std::unique_ptr<platform::NativeDesktop> m_desktop;
     std::unique_ptr<HostChannel> m_channel; // outlives the window and what it holds
     std::unique_ptr<HostWindow> m_window;
-    std::unique_ptr<WindowService> m_windowService;
+    std::unique_ptr<HostWindowService> m_windowService;
     std::unique_ptr<SystemService> m_system;
     std::unique_ptr<HintService> m_hint;
     std::unique_ptr<HotkeyService> m_hotkeys;

@@ -4,10 +4,10 @@
 // quick-bar replies, and how a hotkey set is replaced and rolled back as a unit. Built and run on
 // every platform, so the Windows rules are checked where Windows is not.
 
+#include "host/host_window_service.h"
 #include "host/hotkey_service.h"
 #include "host/platform/desktop_rules.h"
 #include "host/platform/run_entry.h"
-#include "host/window_service.h"
 
 #include <QTest>
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
     }
 
     void cursorReply() {
-        const QVariantMap reply = lumo::WindowService::cursorReply(QPointF(300, 150), 1.5);
+        const QVariantMap reply = lumo::HostWindowService::cursorReply(QPointF(300, 150), 1.5);
         QCOMPARE(reply.value(u"x"_s), QVariant(200.0));
         QCOMPARE(reply.value(u"y"_s), QVariant(100.0));
         QCOMPARE(reply.value(u"scale"_s), QVariant(1.5));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QRect, work);
         QFETCH(double, scale);
         QFETCH(QRectF, bounds);
-        const QVariantMap reply = lumo::WindowService::quickBoundsReply(work, scale);
+        const QVariantMap reply = lumo::HostWindowService::quickBoundsReply(work, scale);
         QCOMPARE(reply.value(u"x"_s).toDouble(), bounds.x());
         QCOMPARE(reply.value(u"y"_s).toDouble(), bounds.y());
         QCOMPARE(reply.value(u"width"_s).toDouble(), bounds.width());

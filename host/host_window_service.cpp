@@ -1,4 +1,4 @@
-#include "host/window_service.h"
+#include "host/host_window_service.h"
 
 #include "channel/channel_names.h"
 #include "host/host_channel.h"
@@ -27,7 +27,7 @@ QScreen* screenOf(const HostWindow& window) {
 
 } // namespace
 
-QVariantMap WindowService::cursorReply(QPointF physical, qreal scale) {
+QVariantMap HostWindowService::cursorReply(QPointF physical, qreal scale) {
     return {
         {u"x"_s, physical.x() / scale},
         {u"y"_s, physical.y() / scale},
@@ -35,7 +35,7 @@ QVariantMap WindowService::cursorReply(QPointF physical, qreal scale) {
     };
 }
 
-QVariantMap WindowService::quickBoundsReply(const QRect& physicalWork, qreal scale) {
+QVariantMap HostWindowService::quickBoundsReply(const QRect& physicalWork, qreal scale) {
     const double top = physicalWork.y() / scale;
     const double bottom = (double(physicalWork.y()) + physicalWork.height()) / scale;
     const double height = std::min(bottom - top, 350.0);
@@ -47,8 +47,8 @@ QVariantMap WindowService::quickBoundsReply(const QRect& physicalWork, qreal sca
     };
 }
 
-WindowService::WindowService(HostChannel& channel, HostWindow& window,
-                             platform::NativeDesktop& desktop)
+HostWindowService::HostWindowService(HostChannel& channel, HostWindow& window,
+                                     platform::NativeDesktop& desktop)
     : m_channel(channel)
     , m_window(window) {
     using Responder = DesktopChannel::Responder;
@@ -120,7 +120,7 @@ WindowService::WindowService(HostChannel& channel, HostWindow& window,
                      [&channel] { channel.sendEvent(channel::event::kBlur); });
 }
 
-void WindowService::handleShowRequest() {
+void HostWindowService::handleShowRequest() {
     m_window.showAndRaise();
     m_channel.sendEvent(channel::event::kShow);
 }

@@ -15,9 +15,9 @@ class NativeDesktop;
 // The main window on the channel: "showWindow", "hideWindow", "setCloseHandling", the window's
 // events ("close", "minimize", "blur", "show"), and where things are on screen ("cursorPosition",
 // "quickBounds").
-class WindowService {
+class HostWindowService {
 public:
-    WindowService(HostChannel& channel, HostWindow& window, platform::NativeDesktop& desktop);
+    HostWindowService(HostChannel& channel, HostWindow& window, platform::NativeDesktop& desktop);
 
     // A later instance asked this one to show itself: raise the window and tell the application.
     void handleShowRequest();
