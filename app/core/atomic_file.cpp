@@ -56,6 +56,19 @@ void createPrivateDirectory(const QString& path) {
     }
 }
 
+void writePrivateFile(const QString& path, const QByteArray& bytes, const QString& failure) {
+    QFile file(path);
+    // NewOnly: never an existing file, nor one put there in the meantime.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly) ||
+        !file.setPermissions(kOwnerOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        throw FileSystemError(failure, path);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError(failure, path);
+    }
+}
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QString pending = path + QString::fromUtf16(kPendingSuffix);
     QFile file(pending);

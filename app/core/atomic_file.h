@@ -10,6 +10,12 @@ namespace lumo {
 // by its owner only, whatever the umask. Throws FileSystemError.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// Creates path, which must not exist yet, readable by its owner only from the moment it exists
+// (whatever the umask), and writes bytes into it: a file handed to another process, written once
+// in a private directory before that process is told its name. Throws FileSystemError with
+// failure and path; a file that existed already is left as it was.
+void writePrivateFile(const QString& path, const QByteArray& bytes, const QString& failure);
+
 // Creates the missing directories of path one by one, each accessible to its owner only (0700);
 // directories that already exist keep their modes. False when one cannot be made.
 bool makePrivateDirectories(const QString& path);

@@ -1,5 +1,6 @@
 #include "app/quickbar/pin_request.h"
 
+#include "app/core/atomic_file.h"
 #include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
@@ -30,19 +31,6 @@ const QString kNotAnImage = u"钉住的图片不是 Lumo 写下的图片文件�
 // The request holds a path and four numbers; the image is a stored clip's bytes.
 const ChildRequestFile kRequestFile{kDirectoryPrefix, kRequestName, 64 * 1024};
 const ChildRequestFile kImageFile{kDirectoryPrefix, kImageName, kMaxClipBytes};
-
-void writePrivateFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        throw FileSystemError(kWriteFailed, path);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(kWriteFailed, path);
-    }
-}
 
 double number(const Json& object, const char* key) {
     const auto it = object.find(key);
@@ -107,10 +95,10 @@ QString writePinRequest(const QByteArray& imageBytes, QPointF position, QSize si
     directory.setAutoRemove(false);
     const QString imagePath = directory.filePath(kImageName);
     const QString requestPath = directory.filePath(kRequestName);
-    writePrivateFile(imagePath, imageBytes);
+    writePrivateFile(imagePath, imageBytes, kWriteFailed);
     PinRequest request{imagePath, position.x(), position.y(), double(size.width()),
                        double(size.height())};
-    writePrivateFile(requestPath, pinRequestJson(request));
+    writePrivateFile(requestPath, pinRequestJson(request), kWriteFailed);
     return requestPath;
 }
 

@@ -1,5 +1,6 @@
 #include "app/translation/translation_request.h"
 
+#include "app/core/atomic_file.h"
 #include "app/core/child_request.h"
 #include "app/core/errors.h"
 #include "app/core/json.h"
@@ -85,17 +86,7 @@ QString writeTranslationRequest(const TranslationRequest& request) {
         throw FileSystemError(kWriteFailed, QDir::tempPath());
     }
     const QString path = directory.filePath(kRequestName);
-    const QByteArray bytes = translationRequestJson(request);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        throw FileSystemError(kWriteFailed, path);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError(kWriteFailed, path);
-    }
+    writePrivateFile(path, translationRequestJson(request), kWriteFailed);
     // Written whole: from here on the child owns the directory.
     directory.setAutoRemove(false);
     return path;

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 class TestAtomicFile : public QObject {
@@ -48,6 +52,41 @@ private Q_SLOTS:
             QCOMPARE(error.path(), path + u".pending"_s);
         }
         QVERIFY(!QFile::exists(path));
+    }
+
+    void aPrivateFileIsTheOwnersOnlyWhateverTheUmask() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"request.json"_s);
+#if defined(Q_OS_UNIX)
+        const mode_t previous = ::umask(0);
+#endif
+        lumo::writePrivateFile(path, "{\"id\":1}", u"无法写入请求"_s);
+#if defined(Q_OS_UNIX)
+        ::umask(previous);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+#endif
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        QCOMPARE(contents(path), QByteArray("{\"id\":1}"));
+    }
+
+    void aPrivateFileNeverReplacesAnExistingOne() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"request.json"_s);
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("someone else's");
+        existing.close();
+        try {
+            lumo::writePrivateFile(path, "ours", u"无法写入请求"_s);
+            QFAIL("expected a file-system error");
+        } catch (const lumo::FileSystemError& error) {
+            QCOMPARE(error.message(), u"无法写入请求"_s);
+            QCOMPARE(error.path(), path);
+        }
+        QCOMPARE(contents(path), QByteArray("someone else's"));
     }
 };
 
