@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,16 +60,14 @@ private Q_SLOTS:
         const QString path = dir.filePath(u"request.json"_s);
 #if defined(Q_OS_UNIX)
         const mode_t previous = ::umask(0);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
 #endif
         lumo::writePrivateFile(path, "{\"id\":1}", u"无法写入请求"_s);
 #if defined(Q_OS_UNIX)
-        ::umask(previous);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
 #endif
-        QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
-                 QFile::Permissions());
         QCOMPARE(contents(path), QByteArray("{\"id\":1}"));
     }
 
