@@ -189,12 +189,14 @@ check-layering: app/library/library.cpp:3: includes app/theme/ui/card.h of lumo_
     fail "$case_name: stderr is \"$err\""
 echo "ok: $case_name"
 check "app includes the host" add_line app/store/store.cpp '#include <host/host.h>'
-[ "$status" -eq 1 ] && [[ $err == "check-layering: app/store/store.cpp:5: includes host/host.h: app/ never includes host/"* ]] ||
+if [ "$status" -ne 1 ] || [[ $err != "check-layering: app/store/store.cpp:5: includes host/host.h: app/ never includes host/"* ]]; then
     fail "$case_name: status $status, stderr \"$err\""
+fi
 echo "ok: $case_name"
 check "channel includes the core" add_line channel/channel.cpp '#include "app/core/task.h"'
-[ "$status" -eq 1 ] && [[ $err == "check-layering: channel/channel.cpp:2: includes app/core/task.h: channel/ is below app/ and host/ and includes neither"* ]] ||
+if [ "$status" -ne 1 ] || [[ $err != "check-layering: channel/channel.cpp:2: includes app/core/task.h: channel/ is below app/ and host/ and includes neither"* ]]; then
     fail "$case_name: status $status, stderr \"$err\""
+fi
 echo "ok: $case_name"
 
 expect_fail "a header that is not in the tree" \
@@ -203,6 +205,9 @@ expect_fail "a header that is not in the tree" \
 expect_fail "an unknown library" \
     'lumo_library depends on lumo_nothing, a library no CMake file of app/, channel/ or host/ declares' \
     sed -i 's/lumo_store Qt6::Concurrent/lumo_store lumo_nothing Qt6::Concurrent/' app/library/CMakeLists.txt
+expect_fail "a dependency on a feature of screens only" \
+    'lumo_library depends on lumo_theme, which is not made: its feature has screens only' \
+    sed -i 's/lumo_store Qt6::Concurrent/lumo_store lumo_theme Qt6::Concurrent/' app/library/CMakeLists.txt
 expect_fail "a link of a library declared nowhere" \
     'lumo_gone links libraries but no CMake file declares it' \
     add_line host/CMakeLists.txt 'target_link_libraries(lumo_gone PRIVATE lumo_host)'
@@ -221,6 +226,7 @@ expect_fail "a place without its ui folder" \
 expect_fail "no order of the ui folders" \
     'app/CMakeLists.txt declares no LUMO_UI_LAYERS, the order of the ui folders' \
     sed -i '/LUMO_UI_LAYERS/d' app/CMakeLists.txt
+# shellcheck disable=SC2016 # CMake's own ${name}
 expect_fail "a changed lumo_feature convention" \
     'cmake/LumoProject.cmake no longer holds "target_link_libraries(lumo_${name} PUBLIC lumo_core_base": lumo_feature changed; teach scripts/check-layering the new convention' \
     sed -i 's/target_link_libraries(lumo_${name} PUBLIC lumo_core_base/target_link_libraries(lumo_${name} PUBLIC lumo_base/' cmake/LumoProject.cmake
