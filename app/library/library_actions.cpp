@@ -234,7 +234,7 @@ Task<> LibraryActions::openNotepad() {
     QPointer<LibraryActions> self(this);
     bool failed = false;
     try {
-        // The dialogs above the page close first; the note window shows only the notepad.
+        // The dialogs above the window close first; the note window shows only the notepad.
         if (m_screen) {
             m_screen->closeDialogs();
         }
