@@ -27,7 +27,7 @@ class WindowService;
 // and minimising do, shows, hides and toggles the window, turns host events into plug-in commands,
 // manages the login start-up entry, pauses the shortcut hint until the next system start, switches
 // the window into and out of note-window mode, and ends the program. Created once in main mode on
-// the store; the library page installs its callbacks and initialises it. Emits changed() after
+// the store; the main session installs its callbacks and initialises it. Emits changed() after
 // every change of its state.
 class DesktopController : public QObject {
     Q_OBJECT
@@ -80,7 +80,7 @@ public:
     WindowService& window() const { return *m_window; }
     DesktopChannel& channel() const { return m_channel; }
 
-    // Hooks of the library page, installed before initialize(); each may stay empty.
+    // Hooks of the main session, installed before initialize(); each may stay empty.
     void setCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
     void setQuickBarToggler(Callback toggler) { m_quickBarToggler = std::move(toggler); }
     // Saves and closes the open note.
@@ -100,7 +100,7 @@ public:
     // Validates, registers and stores new preferences. On failure the previous hotkeys are
     // registered again and the failure is passed on.
     Task<> savePreferences(DesktopPreferences preferences);
-    // Module states of the library page; re-registers the hotkeys once initialised.
+    // Module states of the main session; re-registers the hotkeys once initialised.
     Task<> setExtensionAvailability(bool clipboard, bool notepad, bool screenshot,
                                     bool translation);
 

@@ -20,8 +20,8 @@ class DesktopChannel;
 class ClipStore;
 struct Clip;
 
-// Records what is copied on the machine into the store. Owned by the library page, which feeds
-// its notices into the page's status line and transient messages.
+// Records what is copied on the machine into the store. Owned by the main session, which feeds
+// its notices into the session's status line and the screen's transient messages.
 //
 // Automatic capture runs when the host announces a clipboard change ("setClipboardWatch" and its
 // "clipboardChanged" events), and nothing wakes it in between. Where the host cannot announce
@@ -35,10 +35,10 @@ struct Clip;
 // The expiry purge runs at start, after every save (planPurge) and at the next time a clip can
 // expire (ClipStore::nextExpiry); without a retention period no purge timer runs.
 //
-// Use from the page:
+// Use from the main session:
 //   capture = new ClipboardCapture(store, QGuiApplication::clipboard(), hooks, page);
-//   connect(capture, &ClipboardCapture::message, page, &LibraryPage::message);
-//   connect(capture, &ClipboardCapture::statusLineChanged, page, ...);   // empty = clear it
+//   connect(capture, &ClipboardCapture::message, session, &MainSession::notify);
+//   connect(capture, &ClipboardCapture::statusLineChanged, session, ...);   // empty = clear it
 //   co_await capture->start();          // main start-up step 1; throws on failure
 //   "收集" button       -> capture->capture(true)   (never throws)
 //   pause button       -> capture->togglePause()   (FormatError "无法保存设置")
@@ -65,7 +65,7 @@ public:
     // half a poll interval.
     static constexpr std::chrono::milliseconds kFirstEmptyRetry{100};
 
-    // Links to objects the page owns. Each may be left empty.
+    // Links to objects the session owns. Each may be left empty.
     struct Hooks {
         // Whether the clipboard feature is enabled (ExtensionController::enabled("clipboard")).
         // Empty: always enabled.
@@ -90,7 +90,7 @@ public:
 
     // Reads the stored pause flag, refreshes the list once, purges and plans the next purge, then
     // asks the host for announcements (or starts the poll) and captures once. Fails when the
-    // store fails; the page then shows its start-up status line.
+    // store fails; the session then shows its start-up status line.
     Task<> start();
 
     // One capture (automatic when manual is false). Never fails: problems become messages and

@@ -1,14 +1,20 @@
 #include "app/library/library_actions.h"
 
 #include "app/core/errors.h"
+#include "app/desktop/desktop_controller.h"
 #include "app/extensions/builtin_plugins.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
+#include "app/library/clip_list.h"
+#include "app/library/clipboard_capture.h"
 #include "app/library/clipboard_reader.h"
+#include "app/library/library_screen.h"
 #include "app/quickbar/pin_request.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/quick_bar_protocol.h"
+#include "app/services/client_services.h"
 #include "app/store/clip_store.h"
+#include "app/translation/translation_request.h"
 #include "channel/channel_names.h"
 #include "channel/desktop_channel.h"
 
@@ -35,6 +41,10 @@ const QString kHostFailed = u"截图或识字未完成"_s;
 const QString kScreenshotFailed = u"截图未完成，请检查系统截图权限"_s;
 const QString kNotepadFailed = u"无法打开记事本窗口，请检查窗口权限"_s;
 const QString kTranslateFailed = u"无法打开翻译，请检查记录或 API 设置"_s;
+const QString kCopyFailed = u"复制失败，请重试"_s;
+const QString kSaveFailed = u"保存失败，请重试"_s;
+const QString kCopied = u"已复制，可切换到目标应用粘贴"_s;
+const QString kListFailed = u"记录读取失败，请重试"_s;
 
 QSize imagePixelSize(const QByteArray& bytes) {
     QBuffer buffer;
@@ -51,24 +61,121 @@ QSize imagePixelSize(const QByteArray& bytes) {
 
 } // namespace
 
-LibraryActions::LibraryActions(ClipStore& store, ExtensionController& extensions,
-                               DesktopChannel& channel, QuickBarProcess& quickBar, Notice notice,
-                               PageHooks hooks, QObject* parent)
+LibraryActions::LibraryActions(Services services, QObject* parent)
     : QObject(parent)
-    , m_store(store)
-    , m_extensions(extensions)
-    , m_channel(channel)
-    , m_quickBar(quickBar)
-    , m_notice(std::move(notice))
-    , m_hooks(std::move(hooks)) {}
+    , m_store(services.store)
+    , m_extensions(services.extensions)
+    , m_desktop(services.desktop)
+    , m_channel(services.desktop.channel())
+    , m_quickBar(services.quickBar)
+    , m_capture(services.capture)
+    , m_list(services.list)
+    , m_clientServices(services.clientServices) {}
 
 void LibraryActions::setScreenshotWait(int rounds, std::chrono::milliseconds interval) {
     m_rounds = rounds;
     m_interval = interval;
 }
 
-bool LibraryActions::onScreen() const {
-    return !m_hooks.onScreen || m_hooks.onScreen();
+void LibraryActions::notice(const QString& text) {
+    if (m_screen && onScreen()) {
+        m_screen->notice(text);
+    }
+}
+
+void LibraryActions::recordUsage(QString feature) {
+    // Counting is side work: it is not awaited and its failure never reaches the user.
+    startDetached(
+        m_clientServices.recordUsage(std::move(feature)), [](const std::exception&) {},
+        "counting a use");
+}
+
+Task<> LibraryActions::closeNoteWindow() {
+    // Through the notepad when it is shown; otherwise only the window goes back.
+    if (m_screen && m_screen->notepadShown()) {
+        auto closing = m_screen->saveAndCloseNote();
+        co_await closing;
+    } else {
+        auto closing = m_desktop.closeNoteWindow();
+        co_await closing;
+    }
+}
+
+Task<> LibraryActions::copy(Clip clip, bool quick) {
+    QPointer<LibraryActions> self(this);
+    try {
+        auto loading = m_store.load(clip.id);
+        const std::optional<Clip> loaded = co_await loading;
+        if (!self || !onScreen()) {
+            co_return;
+        }
+        if (!loaded) {
+            throw FormatError(kCopyFailed);
+        }
+        if (loaded->kind == u"image"_s && (!loaded->image || loaded->image->isEmpty())) {
+            throw FormatError(kCopyFailed);
+        }
+        // Written as the stored bytes or the plain text; its id becomes the last fingerprint.
+        m_capture.copyToClipboard(*loaded);
+        auto touching = m_store.touch(loaded->id);
+        co_await touching;
+        if (!self || !onScreen()) {
+            co_return;
+        }
+        auto refreshing = m_list.refresh();
+        co_await refreshing;
+    } catch (...) {
+        throw FormatError(kCopyFailed);
+    }
+    if (self && !quick) {
+        notice(kCopied);
+    }
+}
+
+Task<> LibraryActions::change(Clip clip, bool remove) {
+    QPointer<LibraryActions> self(this);
+    try {
+        const std::optional<bool> favorite =
+            remove ? std::nullopt : std::optional<bool>(!clip.favorite);
+        auto modifying = m_store.modify(clip.id, remove, favorite);
+        co_await modifying;
+        if (!self || !onScreen()) {
+            co_return;
+        }
+        auto refreshing = m_list.refresh();
+        co_await refreshing;
+    } catch (...) {
+        throw FormatError(kSaveFailed);
+    }
+}
+
+Task<> LibraryActions::translateClip(Clip clip, bool hideOrigin) {
+    if (!m_extensions.enabled(u"translation"_s)) {
+        co_return;
+    }
+    QPointer<LibraryActions> self(this);
+    try {
+        auto loading = m_store.load(clip.id);
+        const std::optional<Clip> loaded = co_await loading;
+        if (!self || !onScreen()) {
+            co_return;
+        }
+        if (!loaded) {
+            throw FormatError(u"记录已过期或被删除"_s);
+        }
+        recordUsage(u"translation"_s);
+        openTranslationForContent(loaded->id, QString::fromUtf16(kClipboardSource), m_store,
+                                  std::nullopt, m_executable);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "opening the translation:" << describeError(error);
+        throw FormatError(kTranslateFailed);
+    } catch (...) {
+        throw FormatError(kTranslateFailed);
+    }
+    if (hideOrigin) {
+        auto hiding = m_desktop.hide();
+        co_await hiding;
+    }
 }
 
 std::optional<QPointF> LibraryActions::pinOffset(const QString& clipId) const {
@@ -117,31 +224,28 @@ Task<> LibraryActions::openNotepad() {
     if (!m_extensions.enabled(u"notepad"_s)) {
         co_return;
     }
-    if (m_hooks.recordUsage) {
-        m_hooks.recordUsage(u"notepad"_s);
-    }
+    recordUsage(u"notepad"_s);
     // A second notepad command while the note window is open saves and closes it.
-    if (m_hooks.noteWindowMode && m_hooks.noteWindowMode()) {
-        if (m_hooks.closeNoteWindow) {
-            auto closing = m_hooks.closeNoteWindow();
-            co_await closing;
-        }
+    if (m_desktop.noteWindowMode()) {
+        auto closing = closeNoteWindow();
+        co_await closing;
         co_return;
     }
     QPointer<LibraryActions> self(this);
     bool failed = false;
     try {
-        if (!m_hooks.openNoteWindow) {
-            throw StateError(u"no note window to open"_s);
+        // The dialogs above the window close first; the note window shows only the notepad.
+        if (m_screen) {
+            m_screen->closeDialogs();
         }
-        auto opening = m_hooks.openNoteWindow();
+        auto opening = m_desktop.openNoteWindow();
         co_await opening;
     } catch (const std::exception& error) {
         qWarning().noquote() << "opening the note window:" << describeError(error);
         failed = true;
     }
-    if (failed && self && onScreen()) {
-        m_notice(kNotepadFailed);
+    if (failed && self) {
+        notice(kNotepadFailed);
     }
 }
 
@@ -151,9 +255,10 @@ Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> cli
     }
     QPointer<LibraryActions> self(this);
     if (action == quickbar::kActionOpenMain) {
-        if (m_hooks.openMain) {
-            auto opening = m_hooks.openMain();
-            co_await opening;
+        auto showing = m_desktop.show();
+        co_await showing;
+        if (self && onScreen() && m_screen) {
+            m_screen->showClipboard();
         }
         co_return;
     }
@@ -168,13 +273,11 @@ Task<> LibraryActions::quickBarAction(QString action, std::optional<QString> cli
         co_return;
     }
     if (action == quickbar::kActionCopy) {
-        if (m_hooks.copyQuick) {
-            auto copying = m_hooks.copyQuick(*clip);
-            co_await copying;
-        }
+        auto copying = copy(*clip, true);
+        co_await copying;
     } else if (action == quickbar::kActionTranslate) {
-        if (m_extensions.enabled(u"translation"_s) && m_hooks.translateClip) {
-            auto translating = m_hooks.translateClip(*clip, false);
+        if (m_extensions.enabled(u"translation"_s)) {
+            auto translating = translateClip(*clip, false);
             co_await translating;
         }
     } else if (m_extensions.enabled(u"screenshot"_s)) {
@@ -206,7 +309,7 @@ Task<> LibraryActions::pinImage(Clip clip) {
         if (const auto offset = pinOffset(clip.id)) {
             position = *offset;
         } else {
-            const QRect bounds = m_hooks.windowBounds ? m_hooks.windowBounds() : QRect();
+            const QRect bounds = m_screen ? m_screen->windowBounds() : QRect();
             position = QPointF(bounds.left() + (bounds.width() - size.width()) / 2.0,
                                bounds.top() + (bounds.height() - size.height()) / 2.0);
         }
@@ -217,8 +320,8 @@ Task<> LibraryActions::pinImage(Clip clip) {
             throw FormatError(kPinFailed);
         }
     } catch (...) {
-        if (self && onScreen() && m_notice) {
-            m_notice(kPinFailed);
+        if (self) {
+            notice(kPinFailed);
         }
     }
 }
@@ -230,8 +333,8 @@ Task<qint64> LibraryActions::clipboardRevision() {
 }
 
 Task<std::optional<QByteArray>> LibraryActions::readClipboardImage() {
-    if (m_hooks.clipboardImage) {
-        auto reading = m_hooks.clipboardImage();
+    if (m_clipboardImage) {
+        auto reading = m_clipboardImage();
         co_return co_await reading;
     }
     // Read as capture reads it, so that the saved bytes give the same fingerprint as the next
@@ -278,8 +381,8 @@ Task<> LibraryActions::startScreenshot(bool translate) {
 
 Task<> LibraryActions::runScreenshot(bool translate) {
     QPointer<LibraryActions> self(this);
-    if (m_hooks.noteWindowMode && m_hooks.noteWindowMode() && m_hooks.closeNoteWindow) {
-        auto closing = m_hooks.closeNoteWindow();
+    if (m_desktop.noteWindowMode()) {
+        auto closing = closeNoteWindow();
         co_await closing;
     }
     auto before = clipboardRevision();
@@ -319,9 +422,7 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     if (!self) {
         co_return;
     }
-    if (m_hooks.recordUsage) {
-        m_hooks.recordUsage(u"screenshot"_s);
-    }
+    recordUsage(u"screenshot"_s);
     // Where the image lies when its bottom-right corner is at the cursor; best effort.
     try {
         auto asking = m_channel.invoke(channel::method::kCursorPosition);
@@ -346,12 +447,17 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     if (!self) {
         co_return;
     }
-    if (m_hooks.setLastFingerprint) {
-        m_hooks.setLastFingerprint(id);
-    }
-    if (m_hooks.refreshList) {
-        m_hooks.refreshList();
-    }
+    // Marked as seen, so that capture does not save it again; the list shows it.
+    m_capture.rememberFingerprint(id);
+    startDetached(
+        m_list.refresh(),
+        [self](const std::exception& error) {
+            if (self) {
+                const auto* format = dynamic_cast<const FormatError*>(&error);
+                self->notice(format ? format->message() : kListFailed);
+            }
+        },
+        "list refresh");
     if (!translate) {
         co_return;
     }
@@ -367,11 +473,7 @@ Task<> LibraryActions::runScreenshot(bool translate) {
     // The screenshot and the recognition succeeded: a failure from here on is the translation's
     // own, never a screenshot permission.
     try {
-        if (!m_hooks.openTranslation) {
-            throw StateError(u"the translation window is not available"_s);
-        }
-        auto opening = m_hooks.openTranslation(id, u"app.lumo.screenshot"_s, text);
-        co_await opening;
+        openTranslationForContent(id, u"app.lumo.screenshot"_s, m_store, text, m_executable);
     } catch (const std::exception& error) {
         qWarning().noquote() << "opening the translation:" << describeError(error);
         throw FormatError(kTranslateFailed);
@@ -380,21 +482,21 @@ Task<> LibraryActions::runScreenshot(bool translate) {
 
 Task<> LibraryActions::reportScreenshotError(QString message) {
     QPointer<LibraryActions> self(this);
-    const bool wasShown = m_hooks.windowShown && m_hooks.windowShown();
+    const bool wasShown = m_screen && m_screen->windowShown();
     try {
-        if (!wasShown && m_hooks.showWindow) {
-            auto showing = m_hooks.showWindow();
+        if (!wasShown) {
+            auto showing = m_desktop.show();
             co_await showing;
         }
-        if (self && onScreen() && m_hooks.dialog) {
-            auto asking = m_hooks.dialog(u"截图提示"_s, message, u"知道了"_s);
+        if (self && onScreen() && m_screen) {
+            auto asking = m_screen->showDialog(u"截图提示"_s, message, u"知道了"_s);
             co_await asking;
         }
     } catch (...) {
     }
-    if (self && !wasShown && m_hooks.hideWindow) {
+    if (self && !wasShown) {
         try {
-            auto hiding = m_hooks.hideWindow();
+            auto hiding = m_desktop.hide();
             co_await hiding;
         } catch (...) {
         }

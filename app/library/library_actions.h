@@ -16,15 +16,22 @@
 
 namespace lumo {
 
+class ClientServices;
+class ClipList;
 class ClipStore;
+class ClipboardCapture;
 class DesktopChannel;
+class DesktopController;
 class ExtensionController;
+class LibraryScreen;
 class PluginActionRegistry;
 class QuickBarProcess;
 
-// The library window's actions that reach beyond the list: screenshots, pinning, the quick bar
-// and its commands, as the handlers of the four built-in plug-ins. The library page owns one,
-// creates it during its main start-up and registers it with registerBuiltinHandlers().
+// The library window's actions on clips and beyond the list: copying back, favourites and
+// deletion, translation, screenshots, pinning, the quick bar and its commands, the notepad, and
+// the handlers of the four built-in plug-ins. The main session owns one and registers it with
+// registerBuiltinHandlers() during its main start-up. What only the window can do (notices,
+// dialogs, its sections and notepad) goes to the screen; without one nothing is shown.
 class LibraryActions : public QObject {
     Q_OBJECT
 public:
@@ -32,43 +39,38 @@ public:
     static constexpr std::chrono::milliseconds kScreenshotPoll{250};
     static constexpr qsizetype kMaxScreenshotBytes = kMaxClipBytes;
 
-    // Short notice at the bottom of the page.
-    using Notice = std::function<void(QString message)>;
-
-    // What the actions need of the page and its controllers. Every hook may be left empty; an
-    // action that needs an empty hook fails as written for that action.
-    struct PageHooks {
-        std::function<bool()> onScreen;        // the page is still on screen
-        std::function<QRect()> windowBounds;   // the main window's current bounds
-        std::function<bool()> windowShown;     // visible and not minimised
-        std::function<Task<>()> showWindow;    // DesktopController.show
-        std::function<Task<>()> hideWindow;    // DesktopController.hide
-        std::function<Task<>()> openMain;      // show, then select "clipboard"
-        std::function<Task<>(Clip)> copyQuick; // copy(clip, quick: true)
-        std::function<void(QString id)> setLastFingerprint;
-        std::function<void()> refreshList;
-        std::function<void(QString feature)> recordUsage;
-        // Opens a dialog with a title, a message and one button; completes when it is closed.
-        std::function<Task<>(QString title, QString message, QString button)> dialog;
-        std::function<bool()> noteWindowMode;
-        std::function<Task<>()> closeNoteWindow; // save and close the note window
-        // Closes the dialogs above the page, then DesktopController.openNoteWindow.
-        std::function<Task<>()> openNoteWindow;
-        std::function<Task<>(Clip clip, bool hideOrigin)> translateClip;
-        // openTranslationForContent(id, source, recognised text)
-        std::function<Task<>(QString id, QString source, QString text)> openTranslation;
-        // The clipboard's image as encoded bytes; reads QClipboard when empty.
-        std::function<Task<std::optional<QByteArray>>()> clipboardImage;
+    // The services the actions work with; all outlive the actions.
+    struct Services {
+        ClipStore& store;
+        ExtensionController& extensions;
+        DesktopController& desktop;
+        QuickBarProcess& quickBar;
+        ClipboardCapture& capture;
+        ClipList& list;
+        ClientServices& clientServices;
     };
 
-    LibraryActions(ClipStore& store, ExtensionController& extensions, DesktopChannel& channel,
-                   QuickBarProcess& quickBar, Notice notice, PageHooks hooks,
-                   QObject* parent = nullptr);
+    explicit LibraryActions(Services services, QObject* parent = nullptr);
+
+    // The window the actions show themselves in; null: nothing is shown.
+    void setScreen(LibraryScreen* screen) { m_screen = screen; }
+    // From here on the actions show nothing and change nothing after an await.
+    void dispose() { m_disposed = true; }
+    bool disposed() const { return m_disposed; }
 
     // The handlers of "app.lumo.clipboard", "app.lumo.notepad", "app.lumo.screenshot" and
     // "app.lumo.translation", registered with their built-in manifests.
     void registerBuiltinHandlers(PluginActionRegistry& registry);
 
+    // Puts a clip back on the clipboard (loaded again by id) and moves it to the top of the list;
+    // unless quick, says so. Fails with the FormatError "复制失败，请重试".
+    Task<> copy(Clip clip, bool quick = false);
+    // Deletes the clip, or toggles its favourite mark, then refreshes the list. Fails with the
+    // FormatError "保存失败，请重试".
+    Task<> change(Clip clip, bool remove = false);
+    // Opens the clip in the translation window while the translation module is on, and hides the
+    // main window after with hideOrigin. Any failure is a FormatError with its sentence.
+    Task<> translateClip(Clip clip, bool hideOrigin);
     Task<> startScreenshot(bool translate);
     Task<> pinImage(Clip clip);
     Task<> quickBarAction(QString action, std::optional<QString> clipId);
@@ -84,23 +86,35 @@ public:
     const QString& executable() const { return m_executable; }
     // Shortens the screenshot wait (tests).
     void setScreenshotWait(int rounds, std::chrono::milliseconds interval);
+    // Reads the clipboard's image as encoded bytes in place of QClipboard (tests).
+    void setClipboardImageReader(std::function<Task<std::optional<QByteArray>>()> reader) {
+        m_clipboardImage = std::move(reader);
+    }
 
 private:
     Task<> runScreenshot(bool translate);
     Task<> reportScreenshotError(QString message);
     Task<std::optional<QByteArray>> readClipboardImage();
     Task<qint64> clipboardRevision();
-    bool onScreen() const;
+    Task<> closeNoteWindow();
+    void recordUsage(QString feature);
+    void notice(const QString& text);
+    bool onScreen() const { return !m_disposed; }
 
     ClipStore& m_store;
     ExtensionController& m_extensions;
+    DesktopController& m_desktop;
     DesktopChannel& m_channel;
     QuickBarProcess& m_quickBar;
-    Notice m_notice;
-    PageHooks m_hooks;
+    ClipboardCapture& m_capture;
+    ClipList& m_list;
+    ClientServices& m_clientServices;
+    LibraryScreen* m_screen = nullptr;
+    std::function<Task<std::optional<QByteArray>>()> m_clipboardImage;
     QString m_executable;
     QHash<QString, QPointF> m_pinOffsets;
     bool m_screenshotRunning = false;
+    bool m_disposed = false;
     int m_rounds = kScreenshotRounds;
     std::chrono::milliseconds m_interval = kScreenshotPoll;
 };

@@ -18,11 +18,13 @@
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
+#include "app/library/clip_list.h"
 #include "app/library/ui/clip_grid_view.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clipboard_page.h"
 #include "app/library/ui/library_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/session/main_session.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
@@ -147,6 +149,7 @@ struct Page {
     QuietChannel channel;
     std::unique_ptr<lumo::DesktopController> desktop;
     std::unique_ptr<QWidget> window;
+    std::unique_ptr<lumo::MainSession> session;
     lumo::LibraryPage* page = nullptr;
 
     explicit Page(int count, bool images = false) {
@@ -161,17 +164,20 @@ struct Page {
         desktop = std::make_unique<lumo::DesktopController>(
             *store, channel, std::make_unique<lumo::WidgetWindowService>(window.get()), nullptr);
         lumo::GlassTheme::light().apply(window.get());
-        page = new lumo::LibraryPage(*store, lumo::StorageLocation(dir.path()), *desktop, false);
-        // The quick bar's child is the real program, as in use (left to itself, the page would
+        session = std::make_unique<lumo::MainSession>(*store, lumo::StorageLocation(dir.path()),
+                                                      *desktop, false);
+        // The quick bar's child is the real program, as in use (left to itself, the session would
         // start this benchmark again as its child).
-        page->quickBar().setExecutable(QStringLiteral(LUMO_EXECUTABLE));
+        session->quickBar().setExecutable(QStringLiteral(LUMO_EXECUTABLE));
+        page = new lumo::LibraryPage(*session);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new lumo::GlassBackdrop(page));
         window->resize(1100, 720);
         window->show();
+        session->start();
         (void)QTest::qWaitForWindowExposed(window.get());
-        (void)QTest::qWaitFor([this] { return page->started() && page->desktopReady(); });
+        (void)QTest::qWaitFor([this] { return session->started() && session->desktopReady(); });
         page->selectSection(u"clipboard"_s);
         (void)QTest::qWaitFor([this, count] {
             return page->clipboardPage()->model()->rowCount() == std::min(count, 500);
@@ -180,6 +186,7 @@ struct Page {
     }
     ~Page() {
         delete page;
+        session.reset();
         desktop.reset();
         window.reset();
         lumo::waitFor(store->close());
@@ -220,7 +227,7 @@ void BM_TypeCharacter(benchmark::State& state) {
         // edit).
         search->setText(u"lumo"_s);
         (void)QTest::qWaitFor(
-            [&] { return fixture->page->query() == u"lumo"_s && !changed.isEmpty(); }, 2000);
+            [&] { return fixture->page->list().query() == u"lumo"_s && !changed.isEmpty(); }, 2000);
         QTest::qWait(5);
         changed.clear();
         const auto start = std::chrono::steady_clock::now();

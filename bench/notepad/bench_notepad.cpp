@@ -22,6 +22,7 @@
 #include "app/notepad/note_repository.h"
 #include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/session/main_session.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
@@ -339,16 +340,18 @@ void BM_HotkeyToNoteWindow(benchmark::State& state) {
     lumo::DesktopController desktop(*fixture.store, channel,
                                     std::make_unique<lumo::WidgetWindowService>(&window), nullptr);
     lumo::GlassTheme::light().apply(&window);
-    auto* page = new lumo::LibraryPage(*fixture.store, lumo::StorageLocation(fixture.dir.path()),
-                                       desktop, false);
-    page->quickBar().setExecutable(fixture.dir.filePath(u"no-quick-bar"_s));
+    lumo::MainSession session(*fixture.store, lumo::StorageLocation(fixture.dir.path()), desktop,
+                              false);
+    session.quickBar().setExecutable(fixture.dir.filePath(u"no-quick-bar"_s));
+    auto* page = new lumo::LibraryPage(session);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new lumo::GlassBackdrop(page));
     window.resize(1100, 720);
     window.show();
+    session.start();
     (void)QTest::qWaitForWindowExposed(&window);
-    (void)QTest::qWaitFor([&] { return page->started() && page->desktopReady(); }, 10'000);
+    (void)QTest::qWaitFor([&] { return session.started() && session.desktopReady(); }, 10'000);
     QTest::qWait(200);
     for (auto _ : state) {
         PaintWatch watch;
@@ -373,7 +376,7 @@ void BM_HotkeyToNoteWindow(benchmark::State& state) {
                               5000);
         QTest::qWait(50);
     }
-    lumo::waitFor(page->quickBar().dispose());
+    lumo::waitFor(session.quickBar().dispose());
     delete page;
 }
 

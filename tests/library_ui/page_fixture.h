@@ -1,12 +1,14 @@
 #pragma once
-// A library page over a real database file in a temporary directory, in a real top-level window
-// in the light theme, with the host's side of the channel faked.
+// A library page over a main session on a real database file in a temporary directory, in a real
+// top-level window in the light theme, with the host's side of the channel faked.
 
 #include "app/core/async.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/desktop/ui/widget_window_service.h"
+#include "app/library/clip_list.h"
 #include "app/library/ui/library_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/session/main_session.h"
 #include "app/startup/storage_location.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
@@ -59,6 +61,7 @@ struct PageFixture {
     FakeChannel channel;
     std::unique_ptr<DesktopController> desktop;
     std::unique_ptr<QWidget> window;
+    std::unique_ptr<MainSession> session;
     LibraryPage* page = nullptr;
 
     PageFixture() {
@@ -72,10 +75,11 @@ struct PageFixture {
     ~PageFixture() {
         setSystemSecureStoreForTesting(nullptr);
         // As quitting does: the quick bar's launch has ended before the page goes.
-        if (page) {
-            lumo::waitFor(page->quickBar().dispose());
+        if (session) {
+            lumo::waitFor(session->quickBar().dispose());
         }
-        delete page; // the page goes before the controller, the window and the store
+        delete page; // the page goes before the session, the session before the controller
+        session.reset();
         desktop.reset();
         window.reset();
         if (store) {
@@ -87,20 +91,25 @@ struct PageFixture {
         }
     }
 
-    // Builds and shows the page, which starts it; waits until both start-ups have ended.
+    // Builds the session and the page, shows the page and starts the session as the application
+    // root does; waits until both start-ups have ended.
     bool open(int width = 1100, int height = 720) {
         GlassTheme::light().apply(window.get());
-        page = new LibraryPage(*store, StorageLocation(dir.path()), *desktop, false);
+        session =
+            std::make_unique<MainSession>(*store, StorageLocation(dir.path()), *desktop, false);
         // The page tests are not about the quick bar: its child fails to start at once instead
         // of starting this test program again.
-        page->quickBar().setExecutable(dir.filePath(QStringLiteral("no-quick-bar")));
+        session->quickBar().setExecutable(dir.filePath(QStringLiteral("no-quick-bar")));
+        page = new LibraryPage(*session);
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new GlassBackdrop(page));
         window->resize(width, height);
         window->show();
-        return QTest::qWaitFor(
-            [this] { return page->started() && page->servicesReady() && page->desktopReady(); });
+        session->start();
+        return QTest::qWaitFor([this] {
+            return session->started() && session->servicesReady() && session->desktopReady();
+        });
     }
 };
 

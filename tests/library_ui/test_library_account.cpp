@@ -133,9 +133,10 @@ struct SignedInPage {
     bool agreed() { return agreedDesktop() == account.desktop(); }
 
     bool restart() {
-        lumo::waitFor(fixture.page->quickBar().dispose());
+        lumo::waitFor(fixture.session->quickBar().dispose());
         qDeleteAll(fixture.window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         fixture.page = nullptr;
+        fixture.session.reset();
         delete fixture.window->layout();
         fixture.desktop = std::make_unique<lumo::DesktopController>(
             *fixture.store, fixture.channel,

@@ -167,7 +167,7 @@ private Q_SLOTS:
         page->searchField()->insert(u"会议"_s);
         QTRY_COMPARE(page->model()->rowCount(), 1);
         QVERIFY(!showsEmptyNotice(page));
-        f.page->runner().run([&f] { return f.page->change(f.page->clips().first(), true); });
+        f.page->runner().run([&f] { return f.page->change(f.page->list().clips().first(), true); });
         QVERIFY(settle(f.page));
         QTRY_VERIFY(showsEmptyNotice(page));
         QCOMPARE(emptyHeading(page), u"没有找到匹配的记录"_s);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         page->findChild<QAbstractButton*>(u"filter-favorite"_s)->click();
         QTRY_COMPARE(page->model()->rowCount(), 1);
         QCOMPARE(page->model()->clipAt(0).kind, u"link"_s);
-        QCOMPARE(f.page->filter(), u"favorite"_s);
+        QCOMPARE(f.page->list().filter(), u"favorite"_s);
         page->findChild<QAbstractButton*>(u"filter-all"_s)->click();
         QTRY_COMPARE(page->model()->rowCount(), 6);
     }
@@ -214,14 +214,14 @@ private Q_SLOTS:
         QVERIFY(f.open());
         ClipboardPage* page = openClipboard(f);
         QTRY_COMPARE(page->model()->rowCount(), 301);
-        const quint64 before = f.page->refreshGeneration();
+        const quint64 before = f.page->list().generation();
         // One refresh per keystroke; earlier ones may finish after later ones started.
         QTest::keyClicks(page->searchField(), u"alpha beta"_s);
-        QCOMPARE(f.page->refreshGeneration(), before + 10);
+        QCOMPARE(f.page->list().generation(), before + 10);
         QTRY_COMPARE(shownTexts(page), QStringList{u"alpha beta gamma 0"_s});
         QTest::qWait(100);
         QCOMPARE(shownTexts(page), QStringList{u"alpha beta gamma 0"_s});
-        QCOMPARE(f.page->query(), u"alpha beta"_s);
+        QCOMPARE(f.page->list().query(), u"alpha beta"_s);
     }
 
     void unchangedRefreshRebuildsNothing() {
@@ -237,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(resets.count(), 0);
         QCOMPARE(changed.count(), 0);
         // A change of one favourite mark is a different list.
-        lumo::waitFor(f.store->modify(f.page->clips().first().id, false, true));
+        lumo::waitFor(f.store->modify(f.page->list().clips().first().id, false, true));
         lumo::waitFor(f.page->refresh());
         QCOMPARE(resets.count(), 1);
         QVERIFY(page->model()->clipAt(0).favorite);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         f.page->runner().run([&f, older] { return f.page->copy(older); });
         QVERIFY(settle(f.page));
         QCOMPARE(QGuiApplication::clipboard()->text(), older.text);
-        QCOMPARE(f.page->clipboardCapture().lastFingerprint().value_or(QString()), older.id);
+        QCOMPARE(f.session->clipboardCapture().lastFingerprint().value_or(QString()), older.id);
         QTRY_COMPARE(page->model()->clipAt(0).id, older.id); // touched, so it sorts first
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), u"已复制，可切换到目标应用粘贴"_s);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         pause->click();
         QVERIFY(settle(f.page));
         QTRY_COMPARE(pause->text(), u"恢复记录"_s);
-        QVERIFY(f.page->paused());
+        QVERIFY(f.session->paused());
         QVERIFY(lumo::waitFor(f.store->paused()));
         QVERIFY(footer(page).endsWith(u"自动记录已暂停"_s));
     }
@@ -445,7 +445,7 @@ private Q_SLOTS:
         ClipboardPage* page = openClipboard(f);
         QTRY_COMPARE(page->model()->rowCount(), clips);
         page->searchField()->setText(before);
-        QTRY_COMPARE(f.page->query(), before);
+        QTRY_COMPARE(f.page->list().query(), before);
         QTest::qWait(50);
         page->searchField()->setText(after);
         QCOMPARE(emptyHeading(page), heading); // at once, before the store has answered
@@ -462,8 +462,8 @@ private Q_SLOTS:
         PageFixture f;
         insertClips(*f.store, 1, u"text"_s, u"翻译我 "_s);
         QVERIFY(f.open());
-        lumo::waitFor(f.page->extensions().setState(u"translation"_s, true, true));
-        f.page->actions().setExecutable(u"/bin/true"_s);
+        lumo::waitFor(f.session->extensions().setState(u"translation"_s, true, true));
+        f.session->actions().setExecutable(u"/bin/true"_s);
         ClipboardPage* page = openClipboard(f);
         QTRY_COMPARE(page->model()->rowCount(), 1);
         const QRect card = page->grid()->visualRect(page->model()->index(0));
@@ -489,9 +489,9 @@ private Q_SLOTS:
         PageFixture f;
         insertClips(*f.store, 2, u"text"_s, u"卡片 "_s);
         QVERIFY(f.open());
-        lumo::waitFor(f.page->extensions().setState(u"translation"_s, true, true));
-        lumo::waitFor(f.page->extensions().installLocalPackage(officialPackage()));
-        QVERIFY(f.page->extensions().enabled(u"screenshot"_s));
+        lumo::waitFor(f.session->extensions().setState(u"translation"_s, true, true));
+        lumo::waitFor(f.session->extensions().installLocalPackage(officialPackage()));
+        QVERIFY(f.session->extensions().enabled(u"screenshot"_s));
         ClipboardPage* page = openClipboard(f);
         QTRY_COMPARE(page->model()->rowCount(), 2);
         QTRY_VERIFY(page->findChild<QAbstractButton*>(u"clipboardQuickBar"_s)->isEnabled());
@@ -614,7 +614,7 @@ private Q_SLOTS:
     void disabledClipboardShowsTheNotice() {
         PageFixture f;
         QVERIFY(f.open());
-        lumo::waitFor(f.page->extensions().setState(u"clipboard"_s, false, true));
+        lumo::waitFor(f.session->extensions().setState(u"clipboard"_s, false, true));
         f.page->selectSection(u"clipboard"_s);
         QVERIFY(!f.page->clipboardPage());
         auto* notice = f.page->findChild<QWidget*>(u"clipboardDisabled"_s);

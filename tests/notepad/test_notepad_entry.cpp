@@ -33,7 +33,7 @@ void enableModules(PageFixture& f, bool notepad) {
 }
 
 bool dispatchNotepad(PageFixture& f) {
-    return lumo::waitFor(f.page->registry().dispatch(u"app.lumo.notepad"_s, u"open"_s));
+    return lumo::waitFor(f.session->registry().dispatch(u"app.lumo.notepad"_s, u"open"_s));
 }
 
 void typeInNote(lumo::NotepadPage* notepad, const QString& text) {
@@ -133,7 +133,7 @@ private Q_SLOTS:
         PageFixture f;
         enableModules(f, false);
         QVERIFY(f.open());
-        lumo::waitFor(f.page->actions().openNotepad());
+        lumo::waitFor(f.session->actions().openNotepad());
         QTest::qWait(50);
         QVERIFY(!f.desktop->noteWindowMode());
         QVERIFY(!f.page->notepadPage());
@@ -146,8 +146,8 @@ private Q_SLOTS:
         dispatchNotepad(f);
         QTRY_VERIFY(f.page->notepadPage());
         typeInNote(f.page->notepadPage(), u"before the screenshot"_s);
-        f.page->actions().setScreenshotWait(1, std::chrono::milliseconds(10));
-        lumo::waitFor(f.page->actions().startScreenshot(false));
+        f.session->actions().setScreenshotWait(1, std::chrono::milliseconds(10));
+        lumo::waitFor(f.session->actions().startScreenshot(false));
         QVERIFY(!f.desktop->noteWindowMode());
         QCOMPARE(queryText(*f.store, "SELECT body FROM notes"), u"before the screenshot"_s);
         bool captured = false;

@@ -483,7 +483,7 @@ private Q_SLOTS:
         }));
         QVERIFY(f.open());
         QSignalSpy messages(f.page, &lumo::LibraryPage::messageShown);
-        f.page->quickBar().handleLine(
+        f.session->quickBar().handleLine(
             lumo::quickbar::actionLine(QString::fromUtf16(lumo::quickbar::kActionCopy), id)
                 .chopped(1));
         QTRY_COMPARE(messages.count(), 1);

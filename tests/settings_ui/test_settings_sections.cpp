@@ -82,7 +82,7 @@ private Q_SLOTS:
     void pausingUpdatesTheLibraryPage() {
         PageFixture f;
         QVERIFY(f.open());
-        QVERIFY(!f.page->paused());
+        QVERIFY(!f.session->paused());
         f.page->configurePlugin(u"clipboard"_s);
         SettingsPage* settings = shownSettings(f);
         QVERIFY(settings);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QSignalSpy finished(settings, &SettingsPage::actionFinished);
         settings->findChild<lumo::GlassSwitch*>(u"pauseSwitch"_s)->click();
         QVERIFY(finished.count() > 0 || finished.wait(5000));
-        QVERIFY(f.page->paused());
+        QVERIFY(f.session->paused());
         if (auto* dialog = lumo::GlassDialog::active()) {
             QCOMPARE(dialog->message(), u"剪切板记录已暂停"_s);
             dialog->accept();

@@ -2,6 +2,7 @@
 #include "app/desktop/desktop_controller.h"
 #include "app/library/ui/library_page.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/session/main_session.h"
 #include "app/startup/ui/tessaly.h"
 #include "app/store/clip_store.h"
 #include "tests/support/fake_channel.h"
@@ -66,7 +67,7 @@ private Q_SLOTS:
     void cleanup() {
         // As quitting does: the quick bar's launch (of this test program) has ended first.
         if (auto* page = m_window->findChild<lumo::LibraryPage*>()) {
-            lumo::waitFor(page->quickBar().dispose());
+            lumo::waitFor(page->session().quickBar().dispose());
         }
         m_window.reset(); // closes the store before the directory goes
         m_channel.reset();

@@ -18,6 +18,7 @@
 #include "app/notepad/ui/notepad_page.h"
 #include "app/quickbar/quick_bar_process.h"
 #include "app/quickbar/ui/quick_bar.h"
+#include "app/session/main_session.h"
 #include "app/settings/ui/cleanup_page.h"
 #include "app/settings/ui/settings_page.h"
 #include "app/startup/ui/tessaly.h"
@@ -319,12 +320,12 @@ bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& o
     if (auto* dialog = lumo::GlassDialog::active()) {
         dialog->accept();
     }
-    lumo::waitFor(
-        page.account().authenticate(u"mei@example.cn"_s, u"correct horse 12"_s, u"小梅"_s, true));
+    lumo::waitFor(page.session().account().authenticate(u"mei@example.cn"_s, u"correct horse 12"_s,
+                                                        u"小梅"_s, true));
     page.selectSection(u"home"_s);
     ok = save(window, out + u"/home-signed-in.png"_s) && ok;
     page.selectSection(u"account"_s);
-    ok = QTest::qWaitFor([&] { return page.account().serviceReachable(); }, 3000) && ok;
+    ok = QTest::qWaitFor([&] { return page.session().account().serviceReachable(); }, 3000) && ok;
     ok = save(window, out + u"/account-signed-in.png"_s) && ok;
     if (auto* change = window->findChild<QPushButton*>(u"accountChangePassword"_s)) {
         change->click();
@@ -338,7 +339,7 @@ bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& o
         dialog->reject();
     }
     QTest::qWait(200);
-    lumo::waitFor(page.account().signOut());
+    lumo::waitFor(page.session().account().signOut());
     if (auto* reset = window->findChild<QPushButton*>(u"accountSwitch"_s)) {
         reset->click(); // back to the sign-in form
     }
@@ -358,7 +359,7 @@ bool saveAccountPages(QWidget* window, lumo::LibraryPage& page, const QString& o
 // and the cleanup page with its confirmation.
 bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString& out) {
     bool ok = true;
-    lumo::waitFor(page.store().setSetting(
+    lumo::waitFor(page.session().store().setSetting(
         u"usage.counters.v1"_s,
         u"{\"clipboard\":128,\"screenshot\":6,\"translation\":14,\"notepad\":9}"_s));
     page.selectSection(u"settings"_s);
@@ -584,7 +585,7 @@ int main(int argc, char** argv) {
                                    false, &window);
     // The tour shows the main window only: no quick-bar child, which would start this program
     // again.
-    root->page().quickBar().setExecutable(data.filePath(u"no-quick-bar"_s));
+    root->session().quickBar().setExecutable(data.filePath(u"no-quick-bar"_s));
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
@@ -593,7 +594,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     lumo::LibraryPage& page = root->page();
-    if (!QTest::qWaitFor([&] { return page.started() && page.servicesReady(); }, 5000)) {
+    if (!QTest::qWaitFor(
+            [&] { return root->session().started() && root->session().servicesReady(); }, 5000)) {
         std::fputs("the library page did not start\n", stderr);
         return 1;
     }

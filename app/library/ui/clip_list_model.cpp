@@ -1,20 +1,11 @@
 #include "app/library/ui/clip_list_model.h"
 
+#include "app/library/clip_list.h"
+
 namespace lumo {
 
 bool ClipListModel::sameList(const QList<Clip>& a, const QList<Clip>& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const Clip& x = a[i];
-        const Clip& y = b[i];
-        if (x.id != y.id || x.kind != y.kind || x.favorite != y.favorite ||
-            x.updatedAt != y.updatedAt || x.lastUsedAt != y.lastUsedAt || x.text != y.text) {
-            return false;
-        }
-    }
-    return true;
+    return ClipList::sameList(a, b);
 }
 
 bool ClipListModel::setClips(const QList<Clip>& clips) {

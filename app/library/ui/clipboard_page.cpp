@@ -3,11 +3,13 @@
 #include "app/core/action_runner.h"
 #include "app/desktop/desktop_controller.h"
 #include "app/extensions/extension_controller.h"
+#include "app/library/clip_list.h"
 #include "app/library/ui/clip_card_delegate.h"
 #include "app/library/ui/clip_grid_view.h"
 #include "app/library/ui/clip_list_model.h"
 #include "app/library/ui/clip_thumbnails.h"
 #include "app/library/ui/library_page.h"
+#include "app/session/main_session.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_theme.h"
@@ -102,7 +104,7 @@ ClipboardPage::ClipboardPage(LibraryPage& page, QWidget* parent)
     }
     connect(&m_page, &LibraryPage::clipsChanged, this, &ClipboardPage::syncClips);
     connect(&m_page, &LibraryPage::stateChanged, this, &ClipboardPage::syncState);
-    connect(&m_page.extensions(), &ExtensionController::changed, this,
+    connect(&m_page.session().extensions(), &ExtensionController::changed, this,
             &ClipboardPage::syncFeatures);
 
     syncFeatures();
@@ -134,8 +136,9 @@ QWidget* ClipboardPage::buildHeader() {
     m_pause->setObjectName(u"clipboardPause"_s);
     m_pause->setProperty("variant", u"text"_s);
     m_pause->setCursor(Qt::PointingHandCursor);
-    connect(m_pause, &QPushButton::clicked, this,
-            [this] { m_page.runner().run([page = &m_page] { return page->togglePause(); }); });
+    connect(m_pause, &QPushButton::clicked, this, [this] {
+        m_page.runner().run([page = &m_page] { return page->session().togglePause(); });
+    });
     row->addWidget(m_pause);
 
     auto* settings = iconButton(u"tune"_s, u"剪贴板设置"_s, header);
@@ -158,7 +161,7 @@ QWidget* ClipboardPage::buildSearchRow() {
     row->setSpacing(10);
     m_search = makeSearchField(u"搜索你的剪贴板…"_s, 44, box);
     m_search->setObjectName(u"clipboardSearch"_s);
-    m_search->setText(m_page.query());
+    m_search->setText(m_page.list().query());
     m_search->setMinimumHeight(44);
     // Every change searches at once, with no delay.
     connect(m_search, &QLineEdit::textChanged, &m_page, &LibraryPage::setQuery);
@@ -170,8 +173,9 @@ QWidget* ClipboardPage::buildSearchRow() {
     m_collect->setIcon(GlassIcons::icon(u"collect"_s, Qt::white, 18));
     m_collect->setMinimumHeight(44);
     m_collect->setCursor(Qt::PointingHandCursor);
-    connect(m_collect, &QPushButton::clicked, this,
-            [this] { m_page.runner().run([page = &m_page] { return page->capture(true); }); });
+    connect(m_collect, &QPushButton::clicked, this, [this] {
+        m_page.runner().run([page = &m_page] { return page->session().capture(true); });
+    });
     row->addWidget(m_collect);
     return box;
 }
@@ -190,7 +194,7 @@ QWidget* ClipboardPage::buildChips() {
         chip->setProperty("variant", u"chip"_s);
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setChecked(m_page.filter() == id);
+        chip->setChecked(m_page.list().filter() == id);
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, id = id] { m_page.setFilter(id); });
         m_chips.insert(id, chip);
@@ -224,33 +228,33 @@ QWidget* ClipboardPage::buildEmptyNotice() {
 }
 
 void ClipboardPage::syncClips() {
-    m_model->setClips(m_page.shownClips());
+    m_model->setClips(m_page.list().shownClips());
     syncState();
 }
 
 void ClipboardPage::syncFeatures() {
-    m_delegate->setFeatures(m_page.extensions().enabled(u"translation"_s),
-                            m_page.extensions().enabled(u"screenshot"_s));
+    m_delegate->setFeatures(m_page.session().extensions().enabled(u"translation"_s),
+                            m_page.session().extensions().enabled(u"screenshot"_s));
     m_grid->viewport()->update();
 }
 
 void ClipboardPage::syncState() {
-    const bool paused = m_page.paused();
+    const bool paused = m_page.session().paused();
     m_pause->setText(paused ? u"恢复记录"_s : u"暂停记录"_s);
     m_pause->setIcon(GlassIcons::icon(paused ? u"play"_s : u"pause"_s, GlassTheme::seed(), 16));
-    const auto& status = m_page.statusLine();
+    const auto& status = m_page.session().statusLine();
     m_status->setVisible(status.has_value());
     m_status->setText(status.value_or(QString()));
-    const auto& desktopStatus = m_page.desktop().statusMessage();
+    const auto& desktopStatus = m_page.session().desktop().statusMessage();
     m_desktopStatus->setVisible(desktopStatus.has_value());
     m_desktopStatus->setText(desktopStatus.value_or(QString()));
-    m_quickBar->setEnabled(m_page.desktop().initialized());
-    if (auto* chip = m_chips.value(m_page.filter())) {
+    m_quickBar->setEnabled(m_page.session().desktop().initialized());
+    if (auto* chip = m_chips.value(m_page.list().filter())) {
         chip->setChecked(true);
     }
     const qsizetype shown = m_model->rowCount();
-    m_emptyHeading->setText(m_page.query().isEmpty() ? u"从第一次复制开始"_s
-                                                     : u"没有找到匹配的记录"_s);
+    m_emptyHeading->setText(m_page.list().query().isEmpty() ? u"从第一次复制开始"_s
+                                                            : u"没有找到匹配的记录"_s);
     m_body->setCurrentIndex(shown == 0 ? 1 : 0);
     m_footer->setText(footerText(shown, paused));
 }

@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_controller.h"
 #include "app/library/ui/library_page.h"
+#include "app/session/main_session.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
@@ -23,9 +24,11 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     , m_hidden(hidden) {
     setObjectName(u"tessaly"_s);
     m_controller->setParent(this);
-    // The library page is the root's one page, drawn on the shared backdrop in the light theme.
+    // The main session owns the services; the library page, the root's one page, shows it on the
+    // shared backdrop in the light theme.
+    m_session = std::make_unique<MainSession>(*m_store, m_location, *m_controller, m_hidden);
     GlassTheme::light().apply(this);
-    m_page = new LibraryPage(*m_store, m_location, *m_controller, m_hidden);
+    m_page = new LibraryPage(*m_session);
     auto* backdrop = new GlassBackdrop(m_page, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,12 +41,14 @@ Tessaly::Tessaly(std::unique_ptr<ClipStore> store, StorageLocation location,
     connect(escape, &QShortcut::activated, this, &Tessaly::escape);
 
     // Started now, not when first shown: a hidden start records the clipboard too.
-    m_page->start();
+    m_session->start();
 }
 
 Tessaly::~Tessaly() {
-    // The page refers to the controller and the store, the controller to the store.
+    // The page shows the session; the session refers to the controller and the store, the
+    // controller to the store.
     delete m_page;
+    m_session.reset();
     delete m_controller;
 }
 

@@ -1,21 +1,30 @@
+#include "app/account/account_controller.h"
 #include "app/core/errors.h"
+#include "app/desktop/desktop_controller.h"
 #include "app/extensions/builtin_plugins.h"
 #include "app/extensions/extension_controller.h"
 #include "app/extensions/plugin_action_registry.h"
+#include "app/library/clip_list.h"
+#include "app/library/clipboard_capture.h"
 #include "app/library/clipboard_reader.h"
 #include "app/library/library_actions.h"
+#include "app/library/library_screen.h"
 #include "app/quickbar/quick_bar_process.h"
+#include "app/services/client_services.h"
 #include "app/store/clip_store.h"
 #include "channel/desktop_channel.h"
 #include "tests/quickbar/quick_bar_test_support.h"
 #include "tests/support/clipboard_owner_process.h"
+#include "tests/support/fake_window_service.h"
 #include "tests/support/test_images.h"
 #include "tests/support/test_paths.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -54,6 +63,11 @@ public:
             respond(lumo::ChannelReply::success(cursor));
         } else if (method == u"ocrImage"_s) {
             respond(lumo::ChannelReply::success(recognised));
+        } else if (method == u"showWindow"_s) {
+            if (events) {
+                events->append(u"show"_s);
+            }
+            respond(lumo::ChannelReply::success());
         } else {
             respond(lumo::ChannelReply::notImplemented());
         }
@@ -66,12 +80,59 @@ public:
     QByteArray clipboard; // the clipboard's image
     QVariant cursor = QVariantMap{{u"x"_s, 500.0}, {u"y"_s, 400.0}, {u"scale"_s, 2.0}};
     QString recognised;
+    QStringList* events = nullptr; // receives "show" for each showWindow
+};
+
+// The window around the actions: its bounds and visibility, its dialogs and sections, and the
+// notices shown in it.
+class RecordingScreen : public lumo::LibraryScreen {
+public:
+    RecordingScreen(QStringList& events, QStringList& notices)
+        : m_events(events)
+        , m_notices(notices) {}
+
+    void notice(const QString& text) override { m_notices << text; }
+    lumo::Task<> showDialog(QString title, QString message, QString button) override {
+        m_events << u"dialog "_s + title + u"/"_s + message + u"/"_s + button;
+        co_return;
+    }
+    QRect windowBounds() const override { return QRect(100, 50, 1100, 720); }
+    bool windowShown() const override { return shown; }
+    void showClipboard() override { m_events << u"clipboard section"_s; }
+    void closeDialogs() override { m_events << u"close dialogs"_s; }
+    void afterWindowShown() override {}
+    bool notepadShown() const override { return false; }
+    lumo::Task<> saveAndCloseNote() override { co_return; }
+    lumo::Task<> flushNote() override { co_return; }
+
+    bool shown = true;
+
+private:
+    QStringList& m_events;
+    QStringList& m_notices;
+};
+
+// The translation requests written into a temporary folder of their own.
+struct TranslationRequests {
+    QTemporaryDir dir;
+    QString systemTemp = QDir::tempPath();
+    TranslationRequests() { lumo::test::setTemporaryFolder(dir.path()); }
+    ~TranslationRequests() { lumo::test::setTemporaryFolder(systemTemp); }
+    QByteArray only() const {
+        const QStringList requests =
+            QDir(dir.path()).entryList({u"lumo-translation-*"_s}, QDir::Dirs);
+        if (requests.size() != 1) {
+            return {};
+        }
+        QFile request(dir.filePath(requests.first() + u"/request.json"_s));
+        return request.open(QIODevice::ReadOnly) ? request.readAll() : QByteArray();
+    }
 };
 
 } // namespace
 
-// The library actions with a real store and module states, a scripted host, and the real
-// executable for pin windows.
+// The library actions with a real store, module states, desktop controller, capture and list,
+// a scripted host, a recording window, and the real executable for pin windows.
 class TestLibraryActions : public QObject {
     Q_OBJECT
 
@@ -79,57 +140,37 @@ class TestLibraryActions : public QObject {
     std::unique_ptr<lumo::ClipStore> m_store;
     std::unique_ptr<lumo::ExtensionController> m_extensions;
     std::unique_ptr<CaptureChannel> m_channel;
+    std::unique_ptr<lumo::DesktopController> m_desktop;
+    std::unique_ptr<lumo::AccountController> m_account;
+    std::unique_ptr<lumo::ClientServices> m_services;
+    std::unique_ptr<lumo::ClipboardCapture> m_capture;
+    std::unique_ptr<lumo::ClipList> m_list;
     std::unique_ptr<lumo::QuickBarProcess> m_quick;
+    std::unique_ptr<RecordingScreen> m_screen;
     std::unique_ptr<lumo::LibraryActions> m_actions;
-    QStringList m_events; // hooks called, in order
+    QStringList m_events; // window, dialogs and sections, in order
     QStringList m_notices;
-    bool m_windowShown = true;
-    bool m_translationFails = false;
 
-    lumo::LibraryActions::PageHooks hooks() {
-        lumo::LibraryActions::PageHooks h;
-        h.windowBounds = [] { return QRect(100, 50, 1100, 720); };
-        h.windowShown = [this] { return m_windowShown; };
-        h.showWindow = [this]() -> lumo::Task<> {
-            m_events << u"show"_s;
-            co_return;
-        };
-        h.hideWindow = [this]() -> lumo::Task<> {
-            m_events << u"hide"_s;
-            co_return;
-        };
-        h.openMain = [this]() -> lumo::Task<> {
-            m_events << u"open-main"_s;
-            co_return;
-        };
-        h.copyQuick = [this](lumo::Clip clip) -> lumo::Task<> {
-            m_events << u"copy "_s + clip.text;
-            co_return;
-        };
-        h.translateClip = [this](lumo::Clip clip, bool hideOrigin) -> lumo::Task<> {
-            m_events << u"translate "_s + clip.text + (hideOrigin ? u" hide"_s : u" keep"_s);
-            co_return;
-        };
-        h.setLastFingerprint = [this](QString id) { m_events << u"fingerprint "_s + id; };
-        h.refreshList = [this] { m_events << u"refresh"_s; };
-        h.dialog = [this](QString title, QString message, QString button) -> lumo::Task<> {
-            m_events << u"dialog "_s + title + u"/"_s + message + u"/"_s + button;
-            co_return;
-        };
-        h.openTranslation = [this](QString, QString source, QString text) -> lumo::Task<> {
-            if (m_translationFails) {
-                throw lumo::StateError(u"no translation window"_s);
-            }
-            m_events << u"translation "_s + source + u" "_s + text;
-            co_return;
-        };
-        h.clipboardImage = [this]() -> lumo::Task<std::optional<QByteArray>> {
-            if (m_channel->clipboard.isEmpty()) {
-                co_return std::nullopt;
-            }
-            co_return m_channel->clipboard;
-        };
-        return h;
+    // Actions over the fixture's services; the clipboard's image comes from the scripted host
+    // unless realClipboard.
+    void makeActions(bool realClipboard = false) {
+        m_actions = std::make_unique<lumo::LibraryActions>(lumo::LibraryActions::Services{
+            *m_store, *m_extensions, *m_desktop, *m_quick, *m_capture, *m_list, *m_services});
+        m_actions->setScreen(m_screen.get());
+        m_actions->setExecutable(lumo::test::lumoExecutable());
+        m_actions->setScreenshotWait(3, std::chrono::milliseconds(10));
+        if (!realClipboard) {
+            m_actions->setClipboardImageReader([this]() -> lumo::Task<std::optional<QByteArray>> {
+                if (m_channel->clipboard.isEmpty()) {
+                    co_return std::nullopt;
+                }
+                co_return m_channel->clipboard;
+            });
+        }
+    }
+
+    QString usage() {
+        return lumo::waitFor(m_store->setting(u"usage.counters.v1"_s)).value_or(QString());
     }
 
     void enableScreenshot() {
@@ -147,24 +188,39 @@ private Q_SLOTS:
         m_store = lumo::waitFor(lumo::ClipStore::open(m_dir->filePath(u"tessaly.sqlite"_s)));
         m_extensions = std::make_unique<lumo::ExtensionController>(*m_store);
         lumo::waitFor(m_extensions->initialize());
+        m_events.clear();
+        m_notices.clear();
         m_channel = std::make_unique<CaptureChannel>();
+        m_channel->events = &m_events;
+        // Without a tray the controller minimises the window to hide it.
+        auto window = std::make_unique<lumo::test::FakeWindowService>(&m_events);
+        m_desktop = std::make_unique<lumo::DesktopController>(*m_store, *m_channel,
+                                                              std::move(window), nullptr);
+        m_account = std::make_unique<lumo::AccountController>();
+        m_services =
+            std::make_unique<lumo::ClientServices>(*m_store, *m_account, *m_desktop, *m_extensions);
+        m_capture = std::make_unique<lumo::ClipboardCapture>(*m_store, QGuiApplication::clipboard(),
+                                                             lumo::ClipboardCapture::Hooks{});
+        m_list = std::make_unique<lumo::ClipList>(*m_store, *m_capture);
         m_quick = std::make_unique<lumo::QuickBarProcess>(nullptr);
         // A toggle that reaches the process link fails here and so becomes visible.
         m_quick->setExecutable(m_dir->filePath(u"no-such-program"_s));
-        m_events.clear();
-        m_notices.clear();
-        m_windowShown = true;
-        m_translationFails = false;
-        m_actions = std::make_unique<lumo::LibraryActions>(
-            *m_store, *m_extensions, *m_channel, *m_quick,
-            [this](QString message) { m_notices << message; }, hooks());
-        m_actions->setExecutable(lumo::test::lumoExecutable());
-        m_actions->setScreenshotWait(3, std::chrono::milliseconds(10));
+        m_screen = std::make_unique<RecordingScreen>(m_events, m_notices);
+        makeActions();
     }
 
     void cleanup() {
+        // A use still being counted ends on the closed store before the objects go.
+        lumo::waitFor(m_store->close());
+        QTest::qWait(20);
         m_actions.reset();
+        m_screen.reset();
         m_quick.reset();
+        m_list.reset();
+        m_capture.reset();
+        m_services.reset();
+        m_account.reset();
+        m_desktop.reset();
         m_extensions.reset();
         m_store.reset();
         m_dir.reset();
@@ -200,13 +256,7 @@ private Q_SLOTS:
     // not saved a second time.
     void screenshotIsReadFromTheClipboardAsCaptureReadsIt() {
         enableScreenshot();
-        auto realClipboard = hooks();
-        realClipboard.clipboardImage = nullptr;
-        m_actions = std::make_unique<lumo::LibraryActions>(
-            *m_store, *m_extensions, *m_channel, *m_quick,
-            [this](QString message) { m_notices << message; }, realClipboard);
-        m_actions->setExecutable(lumo::test::lumoExecutable());
-        m_actions->setScreenshotWait(3, std::chrono::milliseconds(10));
+        makeActions(true);
 
         QImage picture(300, 200, QImage::Format_RGB32);
         picture.fill(Qt::darkMagenta);
@@ -234,8 +284,12 @@ private Q_SLOTS:
         QCOMPARE(clips.size(), 1);
         const QString id = clips.first().id;
         QCOMPARE(id, lumo::ClipStore::fingerprint(u"image"_s, m_channel->capture));
-        // Marked as seen, so the capture poll does not save it again.
-        QCOMPARE(m_events, (QStringList{u"fingerprint "_s + id, u"refresh"_s}));
+        // Marked as seen, so the capture poll does not save it again; counted; listed.
+        QCOMPARE(m_capture->lastFingerprint(), std::optional(id));
+        QTRY_VERIFY(usage().contains(u"\"screenshot\":1"_s));
+        QTRY_COMPARE(m_list->clips().size(), 1);
+        QCOMPARE(m_list->clips().first().id, id);
+        QVERIFY(m_events.isEmpty());
         // Bottom-right corner at the cursor: (500 − 300 / 2, 400 − 200 / 2).
         QCOMPARE(m_actions->pinOffset(id), std::optional(QPointF(350, 300)));
         QVERIFY(!m_actions->screenshotRunning());
@@ -304,24 +358,30 @@ private Q_SLOTS:
         }
         m_channel->capture = captureBytes < 0 ? png(40, 20) : QByteArray(captureBytes, 'x');
         m_channel->recognised = u"  \n "_s;
-        m_windowShown = false;
+        m_screen->shown = false;
         lumo::waitFor(m_actions->startScreenshot(translate));
-        QCOMPARE(m_events.filter(u"dialog"_s),
-                 QStringList{u"dialog 截图提示/"_s + shown + u"/知道了"_s});
-        // The hidden window is shown for the dialog and hidden again afterwards.
-        QCOMPARE(m_events.size(), translate ? 5 : 3); // after saving: fingerprint and refresh
-        QCOMPARE(m_events.mid(m_events.size() - 3, 1), QStringList{u"show"_s});
-        QCOMPARE(m_events.last(), u"hide"_s);
+        // The hidden window is shown for the dialog and hidden again afterwards (minimised:
+        // there is no tray here).
+        QCOMPARE(m_events, (QStringList{u"show"_s, u"dialog 截图提示/"_s + shown + u"/知道了"_s,
+                                        u"minimize"_s}));
         QVERIFY(!m_actions->screenshotRunning());
         QCOMPARE(clipCount(), translate ? 1 : 0);
+        // A saved screenshot is marked as seen before its text is recognised.
+        QCOMPARE(m_capture->lastFingerprint().has_value(), translate);
     }
 
+    // The recognised text goes to the translation window (here a program that leaves the
+    // request where it lies) with the screenshot as its source.
     void screenshotWithTranslationOpensTheTranslation() {
+        TranslationRequests requests;
         enableScreenshot();
+        m_actions->setExecutable(u"/bin/true"_s);
         m_channel->capture = png(40, 20);
         m_channel->recognised = u"  Hello  "_s;
         lumo::waitFor(m_actions->startScreenshot(true));
-        QCOMPARE(m_events.last(), u"translation app.lumo.screenshot Hello"_s);
+        const QByteArray request = requests.only();
+        QVERIFY(request.contains("app.lumo.screenshot"));
+        QVERIFY(request.contains("\"Hello\""));
         QVERIFY(m_events.filter(u"dialog"_s).isEmpty());
     }
 
@@ -331,9 +391,8 @@ private Q_SLOTS:
         enableScreenshot();
         m_channel->capture = png(40, 20);
         m_channel->recognised = u"Hello"_s;
-        m_translationFails = true;
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(u"^opening the translation: no translation"_s));
+        m_actions->setExecutable(m_dir->filePath(u"no-translation-window"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^opening the translation: "_s));
         lumo::waitFor(m_actions->startScreenshot(true));
         QCOMPARE(m_events.filter(u"dialog"_s),
                  QStringList{u"dialog 截图提示/无法打开翻译，请检查记录或 API 设置/知道了"_s});
@@ -354,6 +413,9 @@ private Q_SLOTS:
     }
 
     void quickBarCommands() {
+        TranslationRequests requests;
+        m_actions->setExecutable(u"/bin/true"_s);
+        QGuiApplication::clipboard()->setText(u"before"_s);
         const QString text = lumo::waitFor(m_store->save(std::nullopt, u"hello"_s));
         auto act = [this](const QString& action, std::optional<QString> id) {
             lumo::waitFor(m_actions->quickBarAction(action, std::move(id)));
@@ -365,14 +427,22 @@ private Q_SLOTS:
         act(u"paste"_s, text);
         act(u"copy"_s, u"ff"_s.repeated(32)); // gone: nothing, no message
         act(u"pin"_s, text);                  // screenshot module off
-        QCOMPARE(m_events,
-                 (QStringList{u"open-main"_s, u"copy hello"_s, u"translate hello keep"_s}));
+        // Opening the main window shows it on the clipboard section; a translation from the
+        // quick bar leaves it as it is.
+        QCOMPARE(m_events, (QStringList{u"show"_s, u"clipboard section"_s}));
+        // A quick copy says nothing; the clip is what the clipboard holds and what capture saw.
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"hello"_s);
+        QCOMPARE(m_capture->lastFingerprint(), std::optional(text));
+        QVERIFY(requests.only().contains(text.toUtf8()));
+        QTRY_VERIFY(usage().contains(u"\"translation\":1"_s));
         QVERIFY(m_notices.isEmpty());
 
         lumo::waitFor(m_extensions->setState(u"clipboard"_s, false, true));
+        QGuiApplication::clipboard()->setText(u"after"_s);
         act(u"copy"_s, text);
         act(u"open-main"_s, std::nullopt);
-        QCOMPARE(m_events.size(), 3);
+        QCOMPARE(m_events.size(), 2);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"after"_s);
         lumo::waitFor(m_actions->toggleQuickBar()); // clipboard off: not toggled, no failure
     }
 };
