@@ -13,6 +13,12 @@ ActionRunner::ActionRunner(QObject* screen, QString fallback, QObject* parent)
     , m_screen(screen)
     , m_fallback(std::move(fallback)) {}
 
+ActionRunner::ActionRunner(QObject* screen, QString fallback, Describe describe, QObject* parent)
+    : QObject(parent)
+    , m_screen(screen)
+    , m_fallback(std::move(fallback))
+    , m_describe(std::move(describe)) {}
+
 ActionRunner::~ActionRunner() {
     if (m_busy) {
         QCoreApplication::instance()->removeEventFilter(this);
@@ -62,6 +68,9 @@ Task<bool> ActionRunner::runAndWait(std::function<Task<>()> action) {
 }
 
 QString ActionRunner::messageFor(const std::exception& error) const {
+    if (m_describe) {
+        return m_describe(error);
+    }
     if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
         return format->message();
     }

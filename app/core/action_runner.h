@@ -15,9 +15,15 @@ namespace lumo {
 class ActionRunner : public QObject {
     Q_OBJECT
 public:
+    // The sentence a screen shows for a failed action.
+    using Describe = std::function<QString(const std::exception& error)>;
+
     // screen: the object whose input is blocked while busy (a widget and all its children);
     // may be null. fallback: the screen's sentence for any failure that is not a FormatError.
     ActionRunner(QObject* screen, QString fallback, QObject* parent = nullptr);
+    // The same for a screen whose sentences depend on the kind of failure: describe gives the
+    // sentence for every failure (fallback only for one that is no std::exception).
+    ActionRunner(QObject* screen, QString fallback, Describe describe, QObject* parent = nullptr);
     ~ActionRunner() override;
 
     bool busy() const { return m_busy; }
@@ -48,6 +54,7 @@ private:
 
     QPointer<QObject> m_screen;
     QString m_fallback;
+    Describe m_describe;
     bool m_busy = false;
 };
 

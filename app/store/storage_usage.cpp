@@ -77,22 +77,6 @@ qint64 databaseFileBytes(const QString& databasePath) {
     return total;
 }
 
-QString readableBytes(qint64 bytes) {
-    constexpr qint64 kKilo = 1024;
-    constexpr qint64 kMega = 1'048'576;
-    constexpr qint64 kGiga = 1'073'741'824;
-    if (bytes < kKilo) {
-        return QString::number(bytes) + u" B"_s;
-    }
-    if (bytes < kMega) {
-        return QString::number(double(bytes) / kKilo, 'f', 1) + u" KB"_s;
-    }
-    if (bytes >= kGiga) {
-        return QString::number(double(bytes) / kGiga, 'f', 1) + u" GB"_s;
-    }
-    return QString::number(double(bytes) / kMega, 'f', 1) + u" MB"_s;
-}
-
 Task<StorageUsage> StorageUsage::read(ClipStore& store) {
     // Only the handle is used after the await: the store may be gone by then.
     const StoreHandle handle = store.handle();

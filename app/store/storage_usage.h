@@ -61,9 +61,6 @@ struct StorageUsage {
 // Size of the database file and its "-wal" and "-shm" side files; 0 for ":memory:".
 qint64 databaseFileBytes(const QString& databasePath);
 
-// 1023 → "1023 B", 1024 → "1.0 KB", 1048576 → "1.0 MB".
-QString readableBytes(qint64 bytes);
-
 namespace storage {
 
 // The statements behind ClipStore::usage, previewClear and clearPreview; they run on the

@@ -90,6 +90,47 @@ private Q_SLOTS:
         QVERIFY(!runner.busy());
     }
 
+    // A screen whose sentences depend on the kind of failure describes every one itself.
+    void describedFailures_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("format error") << 0 << u"format: 备份文件格式无效"_s;
+        QTest::newRow("host error") << 2 << u"other: Invalid arguments"_s;
+        QTest::newRow("any other exception") << 3 << u"other: disk on fire"_s;
+    }
+    void describedFailures() {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        ActionRunner runner(nullptr, kFallback, [](const std::exception& error) {
+            if (const auto* format = dynamic_cast<const lumo::FormatError*>(&error)) {
+                return u"format: "_s + format->message();
+            }
+            if (const auto* channel = dynamic_cast<const lumo::ChannelError*>(&error)) {
+                return u"other: "_s + channel->message();
+            }
+            return u"other: "_s + QString::fromUtf8(error.what());
+        });
+        QSignalSpy failed(&runner, &ActionRunner::failed);
+        if (kind != 0) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^action failed"_s));
+        }
+        auto action = [kind]() -> Task<> {
+            auto waiting = pause(1);
+            co_await waiting;
+            switch (kind) {
+            case 0:
+                throw lumo::FormatError(u"备份文件格式无效"_s);
+            case 2:
+                throw lumo::ChannelError(u"invalid_args"_s, u"Invalid arguments"_s);
+            default:
+                throw std::runtime_error("disk on fire");
+            }
+        };
+        QCOMPARE(lumo::waitFor(runner.runAndWait(action)), false);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), shown);
+    }
+
     void oneActionAtATimeWithTheScreensInputBlocked() {
         QObject screen;
         auto* field = new KeyCounter(&screen);

@@ -40,6 +40,27 @@ private Q_SLOTS:
         QCOMPARE(lumo::formatStorageBytes(bytes), text);
     }
 
+    // The settings page's sizes: one decimal always, gigabytes at most.
+    void readableBytes_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << u"0 B"_s;
+        QTest::newRow("1023") << qint64(1023) << u"1023 B"_s;
+        QTest::newRow("1024") << qint64(1024) << u"1.0 KB"_s;
+        QTest::newRow("one and a half") << qint64(1536) << u"1.5 KB"_s;
+        QTest::newRow("12.5 MB") << qint64(13'107'200) << u"12.5 MB"_s;
+        QTest::newRow("1 MB") << qint64(1'048'576) << u"1.0 MB"_s;
+        QTest::newRow("just below 1 GB") << qint64(1'073'741'823) << u"1024.0 MB"_s;
+        QTest::newRow("1 GB") << qint64(1'073'741'824) << u"1.0 GB"_s;
+        // Three divisions at most: terabytes stay in gigabytes.
+        QTest::newRow("one terabyte") << qint64(1099511627776) << u"1024.0 GB"_s;
+    }
+    void readableBytes() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(lumo::readableBytes(bytes), text);
+    }
+
     void proposedBackupName() {
         const QDateTime time(QDate(2024, 5, 1), QTime(10, 20, 30, 456));
         QCOMPARE(lumo::backup_file::proposedName(time), u"Lumo-2024-05-01T10-20-30.json"_s);

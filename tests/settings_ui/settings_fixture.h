@@ -137,14 +137,21 @@ struct SettingsFixture {
     int notepadOpened = 0;
     QList<bool> pauseCallbacks;
 
+    // The named control the page shows; one it hides counts as absent.
     template <typename T = QAbstractButton> T* find(const QString& name) const {
-        return page->findChild<T*>(name);
+        for (T* found : page->findChildren<T*>(name)) {
+            if (found->isVisibleTo(page)) {
+                return found;
+            }
+        }
+        return nullptr;
     }
+    // The text of the named label the page shows; empty for a hidden one.
     QString text(const QString& label) const {
-        auto* found = page->findChild<QLabel*>(label);
+        auto* found = find<QLabel>(label);
         return found ? found->text() : QString();
     }
-    // Lets the posted redraw run, so that the content shows the latest state.
+    // Lets posted work run, so that the content shows the latest state.
     void settle() { QTest::qWait(20); }
     // Clicks the named control and waits until its action has finished.
     bool runClick(const QString& name) {

@@ -141,11 +141,13 @@ private Q_SLOTS:
         auto* editor = m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s);
         QVERIFY(editor);
         editor->chip(u"Alt"_s)->click();
-        QTRY_VERIFY(m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s) != editor);
-        editor = m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s);
+        QTRY_COMPARE(m_page->draft().quick.label(), u"Shift + C"_s);
+        // The editor is updated in place, not replaced.
+        QCOMPARE(m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s), editor);
         editor->chip(u"Ctrl"_s)->click();
-        QTRY_VERIFY(m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s) != editor);
-        auto* key = m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s)->keyBox();
+        QTRY_COMPARE(m_page->draft().quick.label(), u"Ctrl + Shift + C"_s);
+        QCOMPARE(m_page->findChild<lumo::ShortcutEditor*>(u"editorQuick"_s), editor);
+        auto* key = editor->keyBox();
         key->setCurrentText(u"K"_s);
         Q_EMIT key->activated(key->currentIndex());
         QTRY_COMPARE(m_page->draft().quick.label(), u"Ctrl + Shift + K"_s);

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoroTimer>
 #include <QFile>
@@ -89,12 +90,12 @@ private Q_SLOTS:
         f.window->resize(1100, 760);
         QTRY_VERIFY(!f.page->narrow());
         QVERIFY(f.page->findChild<QWidget*>(u"settingsNavigation"_s)->isVisible());
-        QVERIFY(!f.find(u"settingsChip-storage"_s)->isVisible());
+        QVERIFY(!f.find(u"settingsChip-storage"_s));
         QCOMPARE(f.page->category(), u"storage"_s);
         QVERIFY(f.find(u"settingsNav-storage"_s)->isChecked());
         QVERIFY(!f.find(u"settingsNav-general"_s)->isChecked());
         QCOMPARE(f.text(u"settingsTitle"_s), u"文件存储"_s);
-        QVERIFY(f.page->findChild<QWidget*>(u"sectionDataDirectory"_s));
+        QVERIFY(f.find<QWidget>(u"sectionDataDirectory"_s));
         QVERIFY(!f.page->findChild<QWidget*>(u"sectionShortcuts"_s));
     }
 
@@ -110,7 +111,7 @@ private Q_SLOTS:
         f.settle();
         QCOMPARE(f.text(u"hintOffLine"_s),
                  u"快捷功能提示将长期关闭。打开上方开关并保存，即可恢复。"_s);
-        QVERIFY(!f.page->findChild<QWidget*>(u"hintModifier"_s));
+        QVERIFY(!f.find<QWidget>(u"hintModifier"_s));
         QVERIFY(!f.page->draft().hintEnabled);
         QVERIFY(f.desktop->preferences().hintEnabled);
         QVERIFY(f.channel.calls.isEmpty());
@@ -133,6 +134,84 @@ private Q_SLOTS:
         // The stored preferences carry the change.
         const auto stored = lumo::waitFor(f.store->setting(u"desktop"_s));
         QVERIFY(stored && stored->contains(u"\"hintEnabled\":false"_s));
+    }
+
+    // A change made by keyboard updates the view in place: the control that made it is still the
+    // same object, still shown, and keeps the keyboard focus.
+    void keyboardChangesKeepTheFocus_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("editor"); // the shortcut editor holding the control, or none
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::newRow("hint switch")
+            << QString() << QString() << u"hintSwitch"_s << int(Qt::Key_Space);
+        QTest::newRow("tray switch")
+            << QString() << QString() << u"closeToTraySwitch"_s << int(Qt::Key_Space);
+        QTest::newRow("hint key") << QString() << QString() << u"hintModifier"_s
+                                  << int(Qt::Key_Down);
+        QTest::newRow("pause key chip")
+            << QString() << u"editorHintDismiss"_s << u"shortcutChip-Alt"_s << int(Qt::Key_Space);
+        QTest::newRow("pause key")
+            << QString() << u"editorHintDismiss"_s << u"shortcutKey"_s << int(Qt::Key_Down);
+        QTest::newRow("quick bar switch")
+            << u"clipboard"_s << QString() << u"quickSwitch"_s << int(Qt::Key_Space);
+        QTest::newRow("quick bar key")
+            << u"clipboard"_s << u"editorQuick"_s << u"shortcutKey"_s << int(Qt::Key_Down);
+        QTest::newRow("screenshot switch")
+            << u"screenshot"_s << QString() << u"screenshotSwitch"_s << int(Qt::Key_Space);
+        QTest::newRow("notepad chip")
+            << u"notepad"_s << u"editorNotepad"_s << u"shortcutChip-Win"_s << int(Qt::Key_Space);
+    }
+    void keyboardChangesKeepTheFocus() {
+        QFETCH(QString, module);
+        QFETCH(QString, editor);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        SettingsFixture f;
+        QVERIFY(f.open(module));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget* holder = editor.isEmpty() ? f.page : f.find<QWidget>(editor);
+        QVERIFY(holder);
+        QWidget* widget = holder->findChild<QWidget*>(control);
+        QVERIFY(widget);
+        widget->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(widget->hasFocus());
+        const lumo::DesktopPreferences before = f.page->draft();
+
+        QTest::keyClick(widget, Qt::Key(key));
+        f.settle();
+        QVERIFY(!(f.page->draft() == before));
+        QVERIFY(f.desktop->preferences() == before);
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QVERIFY(widget->hasFocus());
+        QVERIFY(widget->isVisibleTo(f.page));
+        QCOMPARE(holder->findChild<QWidget*>(control), widget);
+
+        // And back: the draft follows again, the focus stays.
+        QTest::keyClick(widget, key == Qt::Key_Down ? Qt::Key_Up : Qt::Key(key));
+        f.settle();
+        QVERIFY(f.page->draft() == before);
+        QCOMPARE(QApplication::focusWidget(), widget);
+    }
+
+    // A save started by keyboard: the result shows above, the button keeps the focus.
+    void keyboardSaveKeepsTheFocus() {
+        SettingsFixture f;
+        QVERIFY(f.open());
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto* save = f.find<QPushButton>(u"saveShortcuts"_s);
+        QVERIFY(save);
+        save->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(save->hasFocus());
+        QSignalSpy finished(f.page, &lumo::SettingsPage::actionFinished);
+        QTest::keyClick(save, Qt::Key_Space);
+        QVERIFY(finished.count() > 0 || finished.wait(5000));
+        QCOMPARE(f.takeDialog(), qMakePair(u"设置结果"_s, u"快捷提示与窗口设置已保存并生效"_s));
+        QCOMPARE(f.text(u"settingsResult"_s), u"快捷提示与窗口设置已保存并生效"_s);
+        QCOMPARE(f.find<QPushButton>(u"saveShortcuts"_s), save);
+        QTRY_COMPARE(QApplication::focusWidget(), save);
     }
 
     // A shortcut with Shift alone is refused by the controller: the failure dialog shows its
@@ -419,7 +498,7 @@ private Q_SLOTS:
         f.find(u"changeDataDirectory"_s)->click();
         QVERIFY(f.page->busy());
         f.settle();
-        QVERIFY(f.page->findChild<QProgressBar*>(u"settingsProgress"_s));
+        QVERIFY(f.find<QProgressBar>(u"settingsProgress"_s));
         // Clicks are eaten while busy, also those that need no runner.
         QTest::mouseClick(f.find(u"settingsNav-privacy"_s), Qt::LeftButton);
         QCOMPARE(f.page->category(), u"storage"_s);

@@ -39,8 +39,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void readableBytes_data();
-    void readableBytes();
     void measuresUsage();
     void previewListsCandidatesById_data();
     void previewListsCandidatesById();
@@ -87,24 +85,6 @@ void TestStorageUsage::fill(ClipStore& store) {
     lumo::waitFor(store.save(QByteArray(1000, 'i'), std::nullopt)); // 6 + 1000 bytes
     const QString gone = lumo::waitFor(store.save(std::nullopt, u"gone"_s));
     lumo::waitFor(store.modify(gone, true, std::nullopt));
-}
-
-void TestStorageUsage::readableBytes_data() {
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("0") << qint64(0) << u"0 B"_s;
-    QTest::newRow("1023") << qint64(1023) << u"1023 B"_s;
-    QTest::newRow("1024") << qint64(1024) << u"1.0 KB"_s;
-    QTest::newRow("12.5 MB") << qint64(13'107'200) << u"12.5 MB"_s;
-    QTest::newRow("1 MB") << qint64(1'048'576) << u"1.0 MB"_s;
-    QTest::newRow("just below 1 GB") << qint64(1'073'741'823) << u"1024.0 MB"_s;
-    QTest::newRow("1 GB") << qint64(1'073'741'824) << u"1.0 GB"_s;
-}
-
-void TestStorageUsage::readableBytes() {
-    QFETCH(qint64, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(lumo::readableBytes(bytes), text);
 }
 
 void TestStorageUsage::measuresUsage() {

@@ -386,7 +386,8 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
         dialog->accept();
     }
     ok = save(window, out + u"/settings-updates-found.png"_s) && ok;
-    if (!settings->findChild<QPushButton*>(u"installUpdate"_s)) {
+    if (auto* install = settings->findChild<QPushButton*>(u"installUpdate"_s);
+        !install || !install->isVisibleTo(settings)) {
         std::fputs("the update check offered no install\n", stderr);
         ok = false;
     }

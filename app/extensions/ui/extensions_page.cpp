@@ -4,13 +4,13 @@
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/shell/ui/lumo_overview.h"
+#include "app/theme/ui/file_choice.h"
 #include "app/theme/ui/glass_card.h"
 #include "app/theme/ui/glass_icons.h"
 #include "app/theme/ui/glass_switch.h"
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/page_parts.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -106,7 +106,7 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
         top->addLayout(switchBox);
         cardLayout->addLayout(top);
         connect(parts.toggle, &GlassSwitch::clicked, this,
-                [this, id](bool on) { update(id, true, on); });
+                [this, id](bool on) { setModuleState(id, true, on); });
 
         auto* actions = new QHBoxLayout;
         actions->setSpacing(8);
@@ -138,11 +138,11 @@ ExtensionsPage::ExtensionsPage(ExtensionController& extensions, QWidget* parent)
                     return;
                 }
                 if (m_extensions->installed(id)) {
-                    update(id, false, false);
+                    setModuleState(id, false, false);
                 } else if (id == u"screenshot"_s) {
                     importPackage();
                 } else {
-                    update(id, true, true);
+                    setModuleState(id, true, true);
                 }
             });
             actions->addWidget(parts.install);
@@ -171,7 +171,7 @@ void ExtensionsPage::setError(const QString& text) {
     m_errorLabel->setVisible(!text.isEmpty());
 }
 
-void ExtensionsPage::update(const QString& id, bool installed, bool enabled) {
+void ExtensionsPage::setModuleState(const QString& id, bool installed, bool enabled) {
     if (busy() || !m_extensions) {
         redraw();
         return;
@@ -205,19 +205,8 @@ Task<std::optional<QString>> ExtensionsPage::systemFilePicker(QWidget* parent) {
     }
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(u"Lumo 扩展包 (*.lumoc-ext)"_s);
-    dialog->open();
-    auto finished = qCoro(dialog.data(), &QFileDialog::finished);
-    const int result = co_await finished;
-    // Deleted only now: a dialog that deletes itself on close is gone before the queued
-    // resumption of this coroutine reaches it, and the pick would never end.
-    std::optional<QString> picked;
-    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
-        picked = dialog->selectedFiles().constFirst();
-    }
-    if (dialog) {
-        dialog->deleteLater();
-    }
-    co_return picked;
+    auto choosing = chooseWithFileDialog(dialog);
+    co_return co_await choosing;
 }
 
 void ExtensionsPage::importPackage() {

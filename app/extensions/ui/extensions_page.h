@@ -42,8 +42,8 @@ public:
     bool busy() const;
     QString errorText() const { return m_error; }
 
-    // The update of one module: setState with the given flags.
-    void update(const QString& id, bool installed, bool enabled);
+    // Installs, removes, switches on or off one module: setState with the given flags.
+    void setModuleState(const QString& id, bool installed, bool enabled);
     // The screenshot package import through the file picker.
     void importPackage();
 

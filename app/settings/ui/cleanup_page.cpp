@@ -1,5 +1,6 @@
 #include "app/settings/ui/cleanup_page.h"
 
+#include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/settings/storage_bytes.h"
 #include "app/settings/ui/settings_parts.h"
@@ -50,8 +51,14 @@ QString CleanupPage::confirmationText(const ClearPreview& preview) {
 
 CleanupPage::CleanupPage(ClipStore& store, QWidget* parent)
     : QWidget(parent)
-    , m_store(store) {
+    , m_store(store)
+    , m_runner(new ActionRunner(this, kClearFailed, this)) {
     setObjectName(u"cleanupPage"_s);
+    // A failed reload or clear ends as the notice; the clear's own sentences are format errors.
+    connect(m_runner, &ActionRunner::failed, this,
+            [this](const QString& message) { m_notice = message; });
+    connect(m_runner, &ActionRunner::busyChanged, this, &CleanupPage::redraw);
+    connect(m_runner, &ActionRunner::finished, this, &CleanupPage::redraw);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -161,7 +168,7 @@ void CleanupPage::showEvent(QShowEvent* event) {
 }
 
 void CleanupPage::setRangeDays(int days) {
-    if (m_busy || days == m_days) {
+    if (busy() || days == m_days) {
         redraw();
         return;
     }
@@ -170,7 +177,7 @@ void CleanupPage::setRangeDays(int days) {
 }
 
 void CleanupPage::setIncludeFavorites(bool include) {
-    if (m_busy || include == m_includeFavorites) {
+    if (busy() || include == m_includeFavorites) {
         redraw();
         return;
     }
@@ -178,17 +185,26 @@ void CleanupPage::setIncludeFavorites(bool include) {
     reload();
 }
 
+bool CleanupPage::busy() const {
+    return m_runner->busy();
+}
+
 void CleanupPage::reload() {
-    if (m_busy) {
+    if (busy()) {
         return;
     }
     m_loadedOnce = true;
-    startDetached(load(), {}, "the cleanup preview");
+    QPointer<CleanupPage> self(this);
+    m_runner->run([self]() -> Task<> {
+        if (self) {
+            auto loading = self->load();
+            co_await loading;
+        }
+    });
 }
 
 Task<> CleanupPage::load() {
     QPointer<CleanupPage> self(this);
-    setBusy(true);
     m_preview.reset();
     m_notice.reset();
     redraw();
@@ -206,50 +222,50 @@ Task<> CleanupPage::load() {
         }
         m_preview = preview;
     } catch (const std::exception& error) {
+        // Whatever failed, the page says the same: the figures could not be read.
         qWarning().noquote() << "cleanup statistics:" << describeError(error);
-        if (!self) {
-            co_return;
-        }
-        m_notice = kUnreadable;
+        throw FormatError(kUnreadable);
     }
-    setBusy(false);
 }
 
 void CleanupPage::clear() {
-    if (m_busy || !m_preview || m_preview->count() == 0) {
+    if (busy() || !m_preview || m_preview->count() == 0) {
         return;
     }
-    startDetached(runClear(), {}, "clearing records");
+    startDetached(confirmAndClear(), {}, "clearing records");
 }
 
-Task<> CleanupPage::runClear() {
+Task<> CleanupPage::confirmAndClear() {
     QPointer<CleanupPage> self(this);
     const ClearPreview preview = *m_preview;
     auto asking = askConfirmation(this, u"确认立即清理？"_s, confirmationText(preview),
                                   u"确认清理"_s, u"取消"_s, true);
     const bool confirmed = co_await asking;
-    if (!confirmed || !self || m_closed || m_busy) {
+    if (!confirmed || !self || m_closed) {
         co_return;
     }
-    setBusy(true);
+    m_runner->run([self, preview]() -> Task<> {
+        if (self) {
+            auto clearing = self->runClear(preview);
+            co_await clearing;
+        }
+    });
+}
+
+Task<> CleanupPage::runClear(ClearPreview preview) {
+    QPointer<CleanupPage> self(this);
     m_notice.reset();
     redraw();
     std::optional<ClearResult> result;
     try {
         auto clearing = m_store.clearPreview(preview);
         result = co_await clearing;
-    } catch (const std::exception& error) {
-        if (!self) {
-            co_return;
+    } catch (const std::exception&) {
+        // "立即清理" stays off until a reload: the preview it showed is no longer true.
+        if (self) {
+            m_preview.reset();
         }
-        const auto* format = dynamic_cast<const FormatError*>(&error);
-        if (!format) {
-            qWarning().noquote() << "clearing records:" << describeError(error);
-        }
-        m_preview.reset();
-        m_notice = format ? format->message() : kClearFailed;
-        setBusy(false);
-        co_return;
+        throw;
     }
     if (!self) {
         co_return;
@@ -283,32 +299,27 @@ Task<> CleanupPage::runClear() {
         }
         m_preview.reset();
     }
-    setBusy(false);
-}
-
-void CleanupPage::setBusy(bool busy) {
-    m_busy = busy;
-    redraw();
 }
 
 void CleanupPage::redraw() {
-    m_progress->setVisible(m_busy);
+    const bool isBusy = busy();
+    m_progress->setVisible(isBusy);
     m_count->setText(u"有效记录："_s +
                      (m_usage ? QString::number(m_usage->count) + u" 条"_s : kUnknown));
     m_content->setText(u"记录内容："_s + (m_usage ? formatStorageBytes(m_usage->bytes) : kUnknown));
     m_database->setText(u"数据库文件："_s +
                         (m_usage ? formatStorageBytes(m_usage->databaseBytes) : kUnknown));
     m_range->setCurrentIndex(m_range->findData(m_days));
-    m_range->setEnabled(!m_busy);
+    m_range->setEnabled(!isBusy);
     m_favorites->setChecked(m_includeFavorites);
-    m_favorites->setEnabled(!m_busy);
+    m_favorites->setEnabled(!isBusy);
     m_previewLine->setVisible(m_preview.has_value());
     if (m_preview) {
         m_previewLine->setText(u"本次预计涉及 "_s + QString::number(m_preview->count()) +
                                u" 条，内容约 "_s + formatStorageBytes(m_preview->bytes) + u"。"_s);
     }
-    m_refresh->setEnabled(!m_busy);
-    m_clear->setEnabled(!m_busy && m_preview && m_preview->count() > 0);
+    m_refresh->setEnabled(!isBusy);
+    m_clear->setEnabled(!isBusy && m_preview && m_preview->count() > 0);
     m_noticeLabel->setVisible(m_notice.has_value());
     m_noticeLabel->setText(m_notice.value_or(QString()));
     Q_EMIT changed();

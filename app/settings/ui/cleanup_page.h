@@ -15,12 +15,14 @@ class QPushButton;
 
 namespace lumo {
 
+class ActionRunner;
 class ClipStore;
 class GlassSwitch;
 
 // Removes clipboard history by age, on demand: shows the usage and a live preview of the chosen
 // range, asks for confirmation with the exact numbers, then clears exactly the previewed clips
 // through the store's two-step clear. Starts at 30 days without favourites every time it opens.
+// Reloads and clears run one at a time through the page's ActionRunner.
 class CleanupPage : public QWidget {
     Q_OBJECT
 public:
@@ -39,7 +41,7 @@ public:
     // Page state.
     int rangeDays() const { return m_days; }
     bool includeFavorites() const { return m_includeFavorites; }
-    bool busy() const { return m_busy; }
+    bool busy() const;
     const std::optional<ClipboardUsage>& usage() const { return m_usage; }
     const std::optional<ClearPreview>& preview() const { return m_preview; }
     const std::optional<QString>& notice() const { return m_notice; }
@@ -61,14 +63,14 @@ protected:
 
 private:
     Task<> load();
-    Task<> runClear();
-    void setBusy(bool busy);
+    Task<> confirmAndClear();
+    Task<> runClear(ClearPreview preview);
     void redraw();
 
     ClipStore& m_store;
+    ActionRunner* m_runner;
     int m_days = 30;
     bool m_includeFavorites = false;
-    bool m_busy = false;
     bool m_loadedOnce = false;
     bool m_closed = false;
     std::optional<ClipboardUsage> m_usage;

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,46 @@ QLabel* noteLine(const QString& text, QVBoxLayout* column, const QString& role) 
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(label);
     return label;
+}
+
+QPushButton* actionButton(const QString& text, const QString& objectName, QWidget* parent,
+                          bool primary) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    if (primary) {
+        button->setProperty("variant", u"primary"_s);
+    }
+    return button;
+}
+
+QHBoxLayout* buttonRow(QVBoxLayout* column) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    column->addLayout(row);
+    return row;
+}
+
+QWidget* partOf(QVBoxLayout* column) {
+    auto* part = new QWidget(column->parentWidget());
+    auto* inner = new QVBoxLayout(part);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(column->spacing());
+    column->addWidget(part);
+    return part;
+}
+
+QVBoxLayout* columnOf(QWidget* part) {
+    return static_cast<QVBoxLayout*>(part->layout());
+}
+
+void setStyleProperty(QWidget* widget, const char* name, const QString& value) {
+    if (widget->property(name).toString() == value) {
+        return;
+    }
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
 }
 
 } // namespace lumo

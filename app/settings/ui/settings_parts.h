@@ -6,7 +6,9 @@
 #include <QString>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -28,5 +30,20 @@ QComboBox* choiceRow(const QString& label, const QList<QPair<QString, QVariant>>
 // A muted, selectable line.
 QLabel* noteLine(const QString& text, QVBoxLayout* column,
                  const QString& role = QStringLiteral("muted"));
+
+// A button of a card; primary ones carry the accent colour.
+QPushButton* actionButton(const QString& text, const QString& objectName, QWidget* parent,
+                          bool primary = false);
+
+// A row for buttons at the end of column (they keep their own width: end it with a stretch).
+QHBoxLayout* buttonRow(QVBoxLayout* column);
+
+// A part of column that shows or hides as a whole; its own column (layout()) spaces its content
+// as column does, so the card looks the same whether the part is there or not.
+QWidget* partOf(QVBoxLayout* column);
+QVBoxLayout* columnOf(QWidget* part);
+
+// Sets a style property ("variant", "role") and lets the style sheet see the change.
+void setStyleProperty(QWidget* widget, const char* name, const QString& value);
 
 } // namespace lumo

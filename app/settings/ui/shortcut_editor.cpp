@@ -46,11 +46,7 @@ ShortcutEditor::ShortcutEditor(const Shortcut& shortcut, QWidget* parent)
     m_key->setAccessibleName(u"按键"_s);
     m_key->setCursor(Qt::PointingHandCursor);
     m_key->addItems(Shortcut::keys());
-    if (!Shortcut::keys().contains(m_shortcut.key)) {
-        // A stored key outside the alphabet is still shown as it is.
-        m_key->addItem(m_shortcut.key);
-    }
-    m_key->setCurrentText(m_shortcut.key);
+    showKey();
     m_key->setMaxVisibleItems(12);
     connect(m_key, &QComboBox::activated, this, [this](int index) {
         const QString key = m_key->itemText(index);
@@ -58,6 +54,29 @@ ShortcutEditor::ShortcutEditor(const Shortcut& shortcut, QWidget* parent)
     });
     row->addWidget(m_key);
     row->addStretch(1);
+}
+
+void ShortcutEditor::setShortcut(const Shortcut& shortcut) {
+    if (shortcut == m_shortcut) {
+        return;
+    }
+    m_shortcut = shortcut;
+    const QList<bool> flags{m_shortcut.control, m_shortcut.alt, m_shortcut.shift, m_shortcut.meta};
+    for (int i = 0; i < m_chips.size(); ++i) {
+        m_chips[i]->setChecked(flags[i]);
+    }
+    showKey();
+}
+
+void ShortcutEditor::showKey() {
+    // A stored key outside the alphabet is still shown as it is, as the last item.
+    while (m_key->count() > Shortcut::keys().size()) {
+        m_key->removeItem(m_key->count() - 1);
+    }
+    if (!Shortcut::keys().contains(m_shortcut.key)) {
+        m_key->addItem(m_shortcut.key);
+    }
+    m_key->setCurrentText(m_shortcut.key);
 }
 
 QPushButton* ShortcutEditor::chip(const QString& name) const {

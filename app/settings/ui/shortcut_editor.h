@@ -20,6 +20,8 @@ public:
     explicit ShortcutEditor(const Shortcut& shortcut, QWidget* parent = nullptr);
 
     const Shortcut& shortcut() const { return m_shortcut; }
+    // Shows another shortcut in place (the chips and the key keep their focus); emits nothing.
+    void setShortcut(const Shortcut& shortcut);
     QPushButton* chip(const QString& name) const;
     QComboBox* keyBox() const { return m_key; }
 
@@ -28,6 +30,7 @@ Q_SIGNALS:
 
 private:
     void emitWith(const std::function<void(Shortcut&)>& edit);
+    void showKey();
 
     Shortcut m_shortcut;
     QList<QPushButton*> m_chips;

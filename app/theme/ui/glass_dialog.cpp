@@ -4,6 +4,7 @@
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/page_parts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -267,6 +268,9 @@ Task<int> showDialog(QPointer<GlassDialog> dialog) {
     if (!dialog) {
         co_return QDialog::Rejected;
     }
+    // The keyboard focus goes back where it was when the dialog is done, as with a dialog
+    // window of its own.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     // open(), never exec(): the caller awaits, the event loop keeps running.
     dialog->open();
     // Also ends when the dialog goes with its window before it was finished.
@@ -274,6 +278,11 @@ Task<int> showDialog(QPointer<GlassDialog> dialog) {
     const std::optional<int> result = co_await finishing;
     if (dialog) {
         dialog->deleteLater();
+    }
+    if (focused && focused->isVisible() && focused->isEnabled() &&
+        (!QApplication::focusWidget() ||
+         QApplication::focusWidget()->window() == focused->window())) {
+        focused->setFocus(Qt::OtherFocusReason);
     }
     co_return result.value_or(QDialog::Rejected);
 }
