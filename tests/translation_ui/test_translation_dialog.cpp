@@ -48,6 +48,24 @@ Clip textClip(const QString& text) {
     return clip;
 }
 
+// The account's provider as the dialog sees it, answering through the test's function (clip,
+// source, target, request key).
+class ScriptedAccount : public lumo::TranslationProvider {
+public:
+    using Answer =
+        std::function<lumo::Task<lumo::TranslationResult>(Clip, QString, QString, QString)>;
+    explicit ScriptedAccount(Answer answer)
+        : m_answer(std::move(answer)) {}
+    lumo::Task<lumo::TranslationResult> translate(lumo::TranslationJob job) override {
+        return m_answer(job.clip, job.source, job.target, job.requestKey);
+    }
+    void close() override {}
+    bool usesRequestKey() const override { return true; }
+
+private:
+    Answer m_answer;
+};
+
 // Everything one dialog needs: the fakes, the settings, the extension settings in a real database.
 struct DialogFixture {
     FakeHttpService chat;
@@ -79,13 +97,16 @@ struct DialogFixture {
     std::function<lumo::Task<lumo::TranslationResult>(Clip, QString, QString, QString)> account;
 
     TranslationDialog& open(Clip clip) {
+        std::function<std::unique_ptr<lumo::TranslationProvider>()> accountProvider;
+        if (account) {
+            accountProvider = [this] { return std::make_unique<ScriptedAccount>(account); };
+        }
         lumo::TranslationServices services{lumo::TranslationSettings(secrets),
                                            lumo::BaiduTranslationSettings(secrets),
                                            baidu.url(),
                                            &extensions,
                                            &channel,
-                                           account,
-                                           {},
+                                           accountProvider,
                                            {}};
         dialog = std::make_unique<TranslationDialog>(std::move(clip), std::move(services));
         dialog->resize(960, 620);
