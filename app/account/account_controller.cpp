@@ -5,17 +5,18 @@
 #include "app/account/account_envelope.h"
 #include "app/account/account_uri.h"
 #include "app/account/secure_account_vault.h"
-#include "app/account/task_key.h"
 #include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/net/http_error.h"
+#include "app/net/http_error_text.h"
+#include "app/net/http_sender.h"
 #include "app/secure_store/secure_store.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <cmath>
 #include <exception>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -29,9 +30,6 @@ const QString kNotConnected = u"账号服务未连接，本地功能仍可使用
 const QString kSignInFirst = u"请先登录账号"_s;
 const QString kChanged = u"登录状态或服务地址已变更，请重新操作"_s;
 const QString kTooLarge = u"账号服务响应过大"_s;
-const QString kNoConnection = u"无法连接账号服务，本地剪切板仍可使用"_s;
-const QString kCertificate = u"账号服务证书校验失败，请检查 HTTPS 配置"_s;
-const QString kTimeout = u"请求超时；如果是翻译任务，可稍后重试"_s;
 const QString kUpgraded = u"账号接口已升级，请用邮箱重新登录；本地记录不受影响"_s;
 const QString kServiceChanged = u"账号服务已更新，请重新登录"_s;
 const QString kUnreadable = u"无法读取登录信息，本地剪切板仍可使用"_s;
@@ -40,10 +38,6 @@ const QString kProfileLater = u"已登录，账号资料暂时无法读取；可
 const QString kBadProfile = u"账号服务返回了不兼容的资料"_s;
 const QString kSignedOut = u"已退出登录，本地记录保留"_s;
 const QString kSignedOutLocally = u"已清除本机登录，服务端会话可能在到期后才失效"_s;
-const QString kNoImage = u"图片数据不可用"_s;
-const QString kImageTooLarge = u"图片超过 1 MB，请缩小后重试"_s;
-const QString kImageKind = u"账号翻译只支持 PNG 或 JPEG 图片"_s;
-const QString kNoTranslation = u"服务端未返回译文"_s;
 
 using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -66,59 +60,6 @@ qint64 integerOr(const Json& object, const char* key, qint64 fallback) {
     return it->get<std::int64_t>();
 }
 
-std::optional<qint64> tokenCount(const Json& data) {
-    const auto usage = data.find("usage");
-    if (usage == data.end() || !usage->is_object()) {
-        return std::nullopt;
-    }
-    const auto total = usage->find("total_tokens");
-    if (total == usage->end() || !total->is_number()) {
-        return std::nullopt;
-    }
-    if (total->is_number_integer()) {
-        return integerOr(*usage, "total_tokens", 0);
-    }
-    const double value = total->get<double>();
-    if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
-        return std::nullopt;
-    }
-    return qint64(std::trunc(value));
-}
-
-Json translationBody(const Clip& clip, const QString& source, const QString& target) {
-    const auto code = [](const QString& language) {
-        return toStd(language == u"zh-CN"_s ? u"zh"_s : language);
-    };
-    Json body = Json::object();
-    body["source_language"] = code(source);
-    body["target_language"] = code(target);
-    if (clip.kind == u"image"_s) {
-        if (!clip.image || clip.image->isEmpty()) {
-            throw FormatError(kNoImage);
-        }
-        const QByteArray& bytes = *clip.image;
-        if (bytes.size() > AccountController::kMaxTranslationImageBytes) {
-            throw FormatError(kImageTooLarge);
-        }
-        const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-        std::string mime;
-        if (bytes.size() > 8 && byte(0) == 0x89 && byte(1) == 0x50) {
-            mime = "image/png";
-        } else if (bytes.size() > 3 && byte(0) == 0xFF && byte(1) == 0xD8) {
-            mime = "image/jpeg";
-        } else {
-            throw FormatError(kImageKind);
-        }
-        Json image = Json::object();
-        image["mime_type"] = mime;
-        image["data_base64"] = bytes.toBase64().toStdString();
-        body["image"] = std::move(image);
-    } else {
-        body["text"] = toStd(clip.text);
-    }
-    return body;
-}
-
 } // namespace
 
 struct AccountController::Core : std::enable_shared_from_this<Core> {
@@ -133,9 +74,9 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
     bool reachable = false;
     bool disposed = false;
     std::optional<QString> status;
-    QList<std::shared_ptr<HttpClient>> clients;
+    // Every request goes through it; dispose() ends the running ones.
+    HttpSender sender{defaultLimits()};
     AsyncMutex lock;
-    HttpLimits limits = defaultLimits();
 
     Core(AccountController* controller, QString address, std::shared_ptr<SecureStore> store)
         : owner(controller)
@@ -229,17 +170,12 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             request.body = dumpJson(*body);
         }
 
-        const bool own = !client;
-        if (own) {
-            client = std::make_shared<HttpClient>(limits);
-        }
-        clients.append(client);
         const qint64 seen = generation;
 
         Json data;
         std::exception_ptr failure;
         try {
-            auto sendTask = client->send(std::move(request));
+            auto sendTask = sender.send(std::move(request), std::move(client));
             const HttpResponse response = co_await sendTask;
             if (response.bodyTooLarge) {
                 throw FormatError(kTooLarge);
@@ -248,10 +184,6 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             data = readAccountEnvelope(response.status, response.body);
         } catch (...) {
             failure = std::current_exception();
-        }
-        clients.removeOne(client);
-        if (own) {
-            client->close();
         }
         if (!failure) {
             reachable = true;
@@ -269,22 +201,13 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
                 notify();
             }
         } catch (const HttpError& error) {
-            switch (error.kind()) {
-            case HttpError::Kind::Socket:
+            if (error.kind() == HttpError::Kind::Socket ||
+                error.kind() == HttpError::Kind::Timeout) {
                 reachable = false;
                 notify();
-                failure = std::make_exception_ptr(FormatError(kNoConnection));
-                break;
-            case HttpError::Kind::Tls:
-                failure = std::make_exception_ptr(FormatError(kCertificate));
-                break;
-            case HttpError::Kind::Timeout:
-                reachable = false;
-                notify();
-                failure = std::make_exception_ptr(FormatError(kTimeout));
-                break;
-            default:
-                break;
+            }
+            if (const auto sentence = httpErrorSentence(HttpService::Account, error.kind())) {
+                failure = std::make_exception_ptr(FormatError(*sentence));
             }
         } catch (...) {
         }
@@ -480,27 +403,6 @@ struct AccountController::Core : std::enable_shared_from_this<Core> {
             co_await clearSessionTask4;
         }
     }
-
-    Task<TranslationResult> translate(Clip clip, QString source, QString target, QString taskKey,
-                                      std::shared_ptr<HttpClient> client) {
-        auto self = shared_from_this();
-        Json body = translationBody(clip, source, target);
-        const QString key = taskKey.isEmpty() ? newTaskKey() : taskKey;
-        Headers headers{{"Idempotency-Key", key.toUtf8()}};
-        auto requestTask6 = request("POST", u"/translate"_s, true, std::move(body),
-                                    std::move(headers), std::move(client));
-        const Json data = co_await requestTask6;
-        const auto translation = data.is_object() ? jsonString(data, "translation") : std::nullopt;
-        if (!translation || translation->trimmed().isEmpty()) {
-            throw FormatError(kNoTranslation);
-        }
-        TranslationResult result;
-        result.translation = *translation;
-        result.totalTokens = tokenCount(data);
-        // The quota shown elsewhere follows; a failure here changes nothing for the translation.
-        startDetached(refresh(), [](const std::exception&) {});
-        co_return result;
-    }
 };
 
 AccountController::AccountController(QObject* parent)
@@ -520,7 +422,7 @@ HttpLimits AccountController::defaultLimits() {
 }
 
 void AccountController::setLimitsForTesting(HttpLimits limits) {
-    m_core->limits = limits;
+    m_core->sender.setLimits(limits);
 }
 
 QString AccountController::endpoint() const {
@@ -603,11 +505,14 @@ Task<> AccountController::reportStartup(Json report) {
     co_await requestTask7;
 }
 
-Task<TranslationResult> AccountController::translate(Clip clip, QString source, QString target,
-                                                     QString taskKey,
-                                                     std::shared_ptr<HttpClient> client) {
-    return m_core->translate(std::move(clip), std::move(source), std::move(target),
-                             std::move(taskKey), std::move(client));
+Task<Json> AccountController::send(AccountRequest request, std::shared_ptr<HttpClient> client) {
+    return m_core->request(std::move(request.method), std::move(request.path),
+                           request.authenticated, std::move(request.body),
+                           std::move(request.headers), std::move(client));
+}
+
+int AccountController::runningRequests() const {
+    return m_core->sender.running();
 }
 
 void AccountController::dispose() {
@@ -617,10 +522,7 @@ void AccountController::dispose() {
     }
     core.disposed = true;
     ++core.generation;
-    const auto clients = core.clients;
-    for (const auto& client : clients) {
-        client->close();
-    }
+    core.sender.abortRunning();
     disconnect(this, &AccountController::changed, nullptr, nullptr);
 }
 

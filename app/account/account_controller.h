@@ -4,9 +4,9 @@
 #include "app/core/async.h"
 #include "app/core/json.h"
 #include "app/net/http_client.h"
-#include "app/store/clip.h"
-#include "app/translation/translation_result.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -16,6 +16,15 @@
 namespace lumo {
 
 class SecureStore;
+
+// One request to the account service, as the features built on the account send it.
+struct AccountRequest {
+    QByteArray method = "POST";
+    QString path; // below the API base ("/translate"); a query is carried over
+    bool authenticated = true;
+    std::optional<Json> body;
+    QList<std::pair<QByteArray, QByteArray>> headers; // set after the standard ones
+};
 
 // The only part of Lumo that talks to the account service. It keeps the session (bearer token,
 // expiry, last profile) in the secure store, sends every request through one guarded routine, and
@@ -29,8 +38,6 @@ class SecureStore;
 class AccountController : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kMaxTranslationImageBytes = 1'048'576;
-
     // The build's endpoint (configuredAccountEndpoint) and the system's secure store.
     explicit AccountController(QObject* parent = nullptr);
     AccountController(QString endpoint, std::shared_ptr<SecureStore> store,
@@ -65,11 +72,12 @@ public:
     // The newest release for this platform, or nothing.
     Task<std::optional<Json>> latestRelease();
     Task<> reportStartup(Json report);
-    // taskKey: the Idempotency-Key; a fresh one when empty. client: the caller's own client (so
-    // that the caller can cancel); it is used, never closed, except by dispose().
-    Task<TranslationResult> translate(Clip clip, QString source, QString target,
-                                      QString taskKey = {},
-                                      std::shared_ptr<HttpClient> client = nullptr);
+    // Any other request through the guarded routine: the answer's "data". client: the caller's
+    // own client (so that the caller can cancel); it is used, never closed, except by dispose().
+    Task<Json> send(AccountRequest request, std::shared_ptr<HttpClient> client = nullptr);
+
+    // Requests sent and not ended yet.
+    int runningRequests() const;
 
     // Ends every running request and stops all notifications; later answers are discarded.
     void dispose();

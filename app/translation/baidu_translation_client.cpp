@@ -2,6 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/net/http_error.h"
+#include "app/net/http_error_text.h"
 #include "app/translation/baidu_translation.h"
 
 #include <chrono>
@@ -17,9 +18,7 @@ const QString kNoImages = u"百度文本翻译不支持图片，请先使用截�
 const QString kLanguages = u"百度翻译当前支持中文和英文"_s;
 const QString kNoText = u"没有可翻译的文字"_s;
 const QString kTooLong = u"百度翻译单次最多 6000 字节，请拆分较长内容"_s;
-const QString kTimeout = u"百度翻译超时，请重试"_s;
-const QString kNoConnection = u"无法连接百度翻译，请检查网络"_s;
-const QString kCertificate = u"百度翻译证书校验失败"_s;
+const QString kNoConfig = u"请先配置百度翻译"_s;
 
 QString microsecondsNow() {
     using namespace std::chrono;
@@ -35,23 +34,34 @@ HttpLimits BaiduTranslationClient::defaultLimits() {
 
 BaiduTranslationClient::BaiduTranslationClient(QUrl endpoint, HttpLimits limits)
     : m_endpoint(std::move(endpoint))
-    , m_limits(limits) {}
+    , m_sender(limits) {}
+
+BaiduTranslationClient::BaiduTranslationClient(QUrl endpoint, BaiduTranslationConfig config,
+                                               HttpLimits limits)
+    : m_endpoint(std::move(endpoint))
+    , m_config(std::move(config))
+    , m_sender(limits) {}
 
 BaiduTranslationClient::~BaiduTranslationClient() {
     close();
 }
 
 void BaiduTranslationClient::close() {
-    m_state->cancelled = true;
-    if (auto pool = std::exchange(m_state->pool, nullptr)) {
-        pool->close();
+    m_sender.cancel();
+}
+
+Task<TranslationResult> BaiduTranslationClient::translate(TranslationJob job) {
+    if (!m_config) {
+        throw FormatError(kNoConfig);
     }
+    auto translating =
+        translate(*m_config, std::move(job.clip), std::move(job.source), std::move(job.target));
+    co_return co_await translating;
 }
 
 Task<TranslationResult> BaiduTranslationClient::translate(BaiduTranslationConfig config, Clip clip,
                                                           QString source, QString target) {
-    const std::shared_ptr<State> state = m_state;
-    if (state->cancelled) {
+    if (m_sender.cancelled()) {
         throw FormatError(kCancelled);
     }
     config.validate();
@@ -83,32 +93,15 @@ Task<TranslationResult> BaiduTranslationClient::translate(BaiduTranslationConfig
                                {u"salt"_s, salt},
                                {u"sign"_s, sign}});
 
-    auto pool = std::make_shared<HttpClient>(m_limits);
-    state->pool = pool;
+    // Nothing of the client is touched after the request went out: it may be gone by then.
+    auto sending = m_sender.send(std::move(request));
+    HttpResponse response;
     try {
-        auto sending = pool->post(std::move(request));
-        const HttpResponse response = co_await sending;
-        if (state->pool == pool) {
-            state->pool.reset();
-        }
-        pool->close();
-        co_return readBaiduAnswer(response.status, response.body, response.bodyTooLarge);
+        response = co_await sending;
     } catch (const HttpError& error) {
-        if (state->pool == pool) {
-            state->pool.reset();
-        }
-        pool->close();
-        switch (error.kind()) {
-        case HttpError::Kind::Timeout:
-            throw FormatError(kTimeout);
-        case HttpError::Kind::Socket:
-            throw FormatError(kNoConnection);
-        case HttpError::Kind::Tls:
-            throw FormatError(kCertificate);
-        default:
-            throw;
-        }
+        throwForUser(HttpService::Baidu, error);
     }
+    co_return readBaiduAnswer(response.status, response.body, response.bodyTooLarge);
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "app/core/errors.h"
 #include "app/net/http_error.h"
+#include "app/net/http_error_text.h"
 #include "app/translation/chat_completion.h"
 #include "app/translation/translation_languages.h"
 
@@ -16,9 +17,7 @@ const QString kLanguages = u"请选择有效的源语言和目标语言"_s;
 const QString kNoVision = u"图片翻译需要在设置中启用支持图片的视觉模型"_s;
 const QString kImageTooLarge = u"图片翻译暂限 10 MB，请使用较小的图片"_s;
 const QString kTextTooLong = u"单次翻译暂限 50000 字符，请拆分较长的内容"_s;
-const QString kTimeout = u"翻译超时，请重试或切换更快的模型"_s;
-const QString kNoConnection = u"无法连接接口，请检查地址和网络"_s;
-const QString kCertificate = u"接口证书校验失败，请检查 HTTPS 配置"_s;
+const QString kNoConfig = u"请先配置大模型 API"_s;
 
 } // namespace
 
@@ -27,24 +26,32 @@ HttpLimits TranslationClient::defaultLimits() {
 }
 
 TranslationClient::TranslationClient(HttpLimits limits)
-    : m_limits(limits) {}
+    : m_sender(limits) {}
+
+TranslationClient::TranslationClient(TranslationConfig config, HttpLimits limits)
+    : m_config(std::move(config))
+    , m_sender(limits) {}
 
 TranslationClient::~TranslationClient() {
     close();
 }
 
 void TranslationClient::close() {
-    m_state->cancelled = true;
-    if (auto pool = std::exchange(m_state->pool, nullptr)) {
-        pool->close();
+    m_sender.cancel();
+}
+
+Task<TranslationResult> TranslationClient::translate(TranslationJob job) {
+    if (!m_config) {
+        throw FormatError(kNoConfig);
     }
+    auto translating =
+        translate(*m_config, std::move(job.clip), std::move(job.source), std::move(job.target));
+    co_return co_await translating;
 }
 
 Task<TranslationResult> TranslationClient::translate(TranslationConfig config, Clip clip,
                                                      QString source, QString target) {
-    // Only the shared state is touched after the first wait: the client may be gone by then.
-    const std::shared_ptr<State> state = m_state;
-    if (state->cancelled) {
+    if (m_sender.cancelled()) {
         throw FormatError(kCancelled);
     }
     config.validate(true);
@@ -70,32 +77,15 @@ Task<TranslationResult> TranslationClient::translate(TranslationConfig config, C
     }
     request.body = chatRequestBody(config, clip, source, target);
 
-    auto pool = std::make_shared<HttpClient>(m_limits);
-    state->pool = pool;
+    // Nothing of the client is touched after the request went out: it may be gone by then.
+    auto sending = m_sender.send(std::move(request));
+    HttpResponse response;
     try {
-        auto sending = pool->post(std::move(request));
-        const HttpResponse response = co_await sending;
-        if (state->pool == pool) {
-            state->pool.reset();
-        }
-        pool->close();
-        co_return readChatAnswer(response.status, response.body, response.bodyTooLarge);
+        response = co_await sending;
     } catch (const HttpError& error) {
-        if (state->pool == pool) {
-            state->pool.reset();
-        }
-        pool->close();
-        switch (error.kind()) {
-        case HttpError::Kind::Timeout:
-            throw FormatError(kTimeout);
-        case HttpError::Kind::Socket:
-            throw FormatError(kNoConnection);
-        case HttpError::Kind::Tls:
-            throw FormatError(kCertificate);
-        default:
-            throw;
-        }
+        throwForUser(HttpService::ChatCompletion, error);
     }
+    co_return readChatAnswer(response.status, response.body, response.bodyTooLarge);
 }
 
 } // namespace lumo

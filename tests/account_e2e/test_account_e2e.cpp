@@ -5,6 +5,7 @@
 #include "app/account/secure_account_vault.h"
 #include "app/core/json.h"
 #include "app/secure_store/secure_store.h"
+#include "app/translation/account_translation.h"
 #include "tests/support/task_result.h"
 
 #include <QProcess>
@@ -83,7 +84,9 @@ private Q_SLOTS:
         lumo::Clip clip;
         clip.kind = u"text"_s;
         clip.text = u"hello"_s;
-        const auto translated = lumo::test::run(controller.translate(clip, u"en"_s, u"zh-CN"_s));
+        lumo::AccountTranslation provider(&controller);
+        const auto translated = lumo::test::run(
+            provider.translate(lumo::TranslationJob{clip, u"en"_s, u"zh-CN"_s, {}}));
         QCOMPARE(translated.message, QString());
         QVERIFY(translated.value->translation.contains(u"测试译文"_s));
         QTRY_COMPARE(controller.profile()->remainingRequests(), 499);

@@ -3,7 +3,12 @@
 // channel for text recognition.
 
 #include "app/account/account_api_exception.h"
+#include "app/account/account_controller.h"
+#include "app/account/secure_account_vault.h"
+#include "app/core/clock.h"
+#include "app/core/json.h"
 #include "app/extensions/extension_controller.h"
+#include "app/translation/account_translation.h"
 #include "app/translation/translation_config.h"
 #include "app/translation/ui/translation_dialog.h"
 #include "tests/support/fake_channel.h"
@@ -48,6 +53,24 @@ Clip textClip(const QString& text) {
     return clip;
 }
 
+// The account's provider as the dialog sees it, answering through the test's function (clip,
+// source, target, request key).
+class ScriptedAccount : public lumo::TranslationProvider {
+public:
+    using Answer =
+        std::function<lumo::Task<lumo::TranslationResult>(Clip, QString, QString, QString)>;
+    explicit ScriptedAccount(Answer answer)
+        : m_answer(std::move(answer)) {}
+    lumo::Task<lumo::TranslationResult> translate(lumo::TranslationJob job) override {
+        return m_answer(job.clip, job.source, job.target, job.requestKey);
+    }
+    void close() override {}
+    bool usesRequestKey() const override { return true; }
+
+private:
+    Answer m_answer;
+};
+
 // Everything one dialog needs: the fakes, the settings, the extension settings in a real database.
 struct DialogFixture {
     FakeHttpService chat;
@@ -78,14 +101,19 @@ struct DialogFixture {
     // The account's translation; none: the account provider is not set up.
     std::function<lumo::Task<lumo::TranslationResult>(Clip, QString, QString, QString)> account;
 
+    // Or the account's provider itself.
+    std::function<std::unique_ptr<lumo::TranslationProvider>()> accountProvider;
+
     TranslationDialog& open(Clip clip) {
+        if (account) {
+            accountProvider = [this] { return std::make_unique<ScriptedAccount>(account); };
+        }
         lumo::TranslationServices services{lumo::TranslationSettings(secrets),
                                            lumo::BaiduTranslationSettings(secrets),
                                            baidu.url(),
                                            &extensions,
                                            &channel,
-                                           account,
-                                           {},
+                                           accountProvider,
                                            {}};
         dialog = std::make_unique<TranslationDialog>(std::move(clip), std::move(services));
         dialog->resize(960, 620);
@@ -403,6 +431,53 @@ private Q_SLOTS:
         // Whole inside its label, nothing cut off.
         QVERIFY(preview->height() >= 96);
         QVERIFY(preview->width() >= 128);
+    }
+
+    // The account's own provider, as the translation window gives it, against a fake account
+    // service: a time-out keeps the request key, and the retry sends the same Idempotency-Key.
+    void accountProviderRetriesWithTheSameKey() {
+        DialogFixture fixture(u"official"_s);
+        FakeHttpService service;
+        lumo::Json record = lumo::Json::object();
+        record["schema"] = 2;
+        record["endpoint"] = lumo::toStd(service.url(u"/api/v1"_s).toString());
+        record["token"] = "tok";
+        record["expiresAt"] = lumo::Clock::nowMillis() + 3'600'000;
+        record["profile"] = nullptr;
+        fixture.secrets->values.insert(QString::fromUtf16(lumo::SecureAccountVault::kKey),
+                                       QString::fromUtf8(lumo::dumpJson(record)));
+        lumo::AccountController account(service.url().toString(), fixture.secrets);
+        lumo::waitFor(account.initialize());
+        QVERIFY(account.signedIn());
+        service.enqueue(ScriptedAnswer::with(ScriptedAnswer::Behaviour::NoAnswer));
+        service.setResponder([](const lumo::test::RecordedRequest& r) {
+            return r.target == "/api/v1/translate"
+                       ? ScriptedAnswer::json(200, R"({"data":{"translation":"译文"}})")
+                       : ScriptedAnswer::json(500, "{}");
+        });
+        fixture.accountProvider = [&account]() -> std::unique_ptr<lumo::TranslationProvider> {
+            return std::make_unique<lumo::AccountTranslation>(
+                &account, lumo::HttpLimits{std::chrono::milliseconds(1500),
+                                           std::chrono::milliseconds(1500), 4'194'304});
+        };
+        TranslationDialog& dialog = fixture.open(textClip(u"hello"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(dialog), 10'000);
+        QCOMPARE(dialog.message(), u"请求超时；如果是翻译任务，可稍后重试"_s);
+        const QString key = dialog.requestKey();
+        QVERIFY(!key.isEmpty());
+        dialog.translate();
+        QTRY_VERIFY(idle(dialog));
+        QCOMPARE(dialog.message(), QString());
+        QCOMPARE(dialog.result()->translation, u"译文"_s);
+        QStringList sent;
+        for (const auto& request : service.requests()) {
+            if (request.target == "/api/v1/translate") {
+                sent << QString::fromUtf8(request.header("idempotency-key").value_or(""));
+            }
+        }
+        QCOMPARE(sent, (QStringList{key, key}));
+        // A success drops the key: the next task gets a new one.
+        QCOMPARE(dialog.requestKey(), QString());
     }
 
     void escapeAsksToClose() {

@@ -481,15 +481,28 @@ bool saveSettingsScreens(QWidget* window, lumo::LibraryPage& page, const QString
     return ok;
 }
 
+// The account's provider standing in for the service: answers what the tour asks for.
+class TourAccount : public lumo::TranslationProvider {
+public:
+    explicit TourAccount(std::function<lumo::Task<lumo::TranslationResult>()> answer)
+        : m_answer(std::move(answer)) {}
+    lumo::Task<lumo::TranslationResult> translate(lumo::TranslationJob) override {
+        return m_answer();
+    }
+    void close() override {}
+    bool usesRequestKey() const override { return true; }
+
+private:
+    std::function<lumo::Task<lumo::TranslationResult>()> m_answer;
+};
+
 // The translation window in the states a user meets, with the account's translation standing in
 // for a service: translating, a result with its token count, a cut-off result, a failure, and an
 // edited original over the previous result.
 bool saveTranslationWindow(const QString& out, QSize size, const QString& suffix) {
     enum class Answer { Never, Result, Truncated, Failure };
     Answer answer = Answer::Never;
-    lumo::TranslationServices services;
-    services.accountTranslate = [&answer](lumo::Clip, QString, QString,
-                                          QString) -> lumo::Task<lumo::TranslationResult> {
+    const auto answering = [&answer]() -> lumo::Task<lumo::TranslationResult> {
         const Answer now = answer;
         if (now == Answer::Never) {
             co_await QCoro::sleepFor(std::chrono::minutes(1));
@@ -505,6 +518,10 @@ bool saveTranslationWindow(const QString& out, QSize size, const QString& suffix
         result.totalTokens = 186;
         result.truncated = now == Answer::Truncated;
         co_return result;
+    };
+    lumo::TranslationServices services;
+    services.account = [answering]() -> std::unique_ptr<lumo::TranslationProvider> {
+        return std::make_unique<TourAccount>(answering);
     };
     lumo::Clip clip;
     clip.id = u"tour"_s;

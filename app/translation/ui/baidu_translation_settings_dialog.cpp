@@ -1,5 +1,6 @@
 #include "app/translation/ui/baidu_translation_settings_dialog.h"
 
+#include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/theme/ui/page_parts.h"
 #include "app/translation/ui/secret_field.h"
@@ -53,13 +54,22 @@ BaiduTranslationSettingsDialog::BaiduTranslationSettingsDialog(BaiduTranslationS
     m_message->setObjectName(u"message"_s);
     column->addWidget(m_message);
     content()->addWidget(page);
+    m_runner = new ActionRunner(page, kSaveFailed, this);
+    connect(m_runner, &ActionRunner::busyChanged, this,
+            &BaiduTranslationSettingsDialog::updateState);
+    connect(m_runner, &ActionRunner::failed, this, &BaiduTranslationSettingsDialog::showError);
 
     m_cancel = addButton(u"取消"_s, Role::Secondary, kCancelled);
     m_save = addButton(u"保存"_s, Role::Primary);
     QObject::disconnect(m_save, &QPushButton::clicked, nullptr, nullptr);
     connect(m_save, &QPushButton::clicked, this, &BaiduTranslationSettingsDialog::save);
 
-    startDetached(load(), {}, "Baidu translation settings");
+    m_loading = true;
+    m_runner->run([this] { return load(); });
+}
+
+bool BaiduTranslationSettingsDialog::isSaving() const {
+    return m_runner->busy() && !m_loading;
 }
 
 QString BaiduTranslationSettingsDialog::errorText() const {
@@ -72,17 +82,16 @@ void BaiduTranslationSettingsDialog::showError(const QString& text) {
 }
 
 void BaiduTranslationSettingsDialog::updateState() {
-    const bool busy = m_loading || m_saving;
+    const bool busy = m_runner->busy();
     m_progress->setVisible(busy);
     m_appId->setEnabled(!busy);
     m_secretKey->setEnabled(!busy);
-    m_cancel->setEnabled(!m_saving);
+    m_cancel->setEnabled(!isSaving());
     m_save->setEnabled(!busy);
 }
 
 Task<> BaiduTranslationSettingsDialog::load() {
     QPointer<BaiduTranslationSettingsDialog> self(this);
-    m_loading = true;
     showError(QString());
     updateState();
     std::optional<BaiduTranslationConfig> config;
@@ -90,52 +99,34 @@ Task<> BaiduTranslationSettingsDialog::load() {
         auto loading = m_settings.load();
         config = co_await loading;
     } catch (...) {
+        // Whatever the store says, the form says it could not read it.
     }
     if (!self) {
         co_return;
     }
-    if (config) {
-        m_appId->setText(config->appId);
-        m_secretKey->setText(config->secretKey);
-    } else {
-        showError(kLoadFailed);
-    }
     m_loading = false;
-    updateState();
+    if (!config) {
+        throw FormatError(kLoadFailed);
+    }
+    m_appId->setText(config->appId);
+    m_secretKey->setText(config->secretKey);
 }
 
 void BaiduTranslationSettingsDialog::save() {
-    if (m_loading || m_saving) {
+    if (m_runner->busy()) {
         return;
     }
-    startDetached(
-        store(BaiduTranslationConfig{m_appId->text().trimmed(), m_secretKey->text().trimmed()}), {},
-        "Baidu translation settings");
+    BaiduTranslationConfig config{m_appId->text().trimmed(), m_secretKey->text().trimmed()};
+    m_runner->run([this, config] { return store(config); });
 }
 
 Task<> BaiduTranslationSettingsDialog::store(BaiduTranslationConfig config) {
     QPointer<BaiduTranslationSettingsDialog> self(this);
-    m_saving = true;
     showError(QString());
-    updateState();
-    QString failure;
-    try {
-        auto saving = m_settings.save(config);
-        co_await saving;
-    } catch (const FormatError& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = kSaveFailed;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_saving = false;
-    updateState();
-    if (failure.isEmpty()) {
+    auto saving = m_settings.save(config);
+    co_await saving;
+    if (self) {
         done(QDialog::Accepted);
-    } else {
-        showError(failure);
     }
 }
 

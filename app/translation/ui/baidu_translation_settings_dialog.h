@@ -13,11 +13,13 @@ class QPushButton;
 
 namespace lumo {
 
+class ActionRunner;
 class SecretField;
 
 // "百度翻译设置": edits the Baidu Translate credentials in the secure store.
 // Loads when shown; closes with Accepted after a successful save and with
-// kCancelled from its Cancel button.
+// kCancelled from its Cancel button. Loading and saving run through its runner, which blocks the
+// form meanwhile and puts a failure in the error line.
 class BaiduTranslationSettingsDialog : public GlassDialog {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
                                             QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     // The error line under the fields; empty when there is none.
     QString errorText() const;
     void save();
@@ -45,8 +47,8 @@ private:
     QLabel* m_message;
     QPushButton* m_cancel;
     QPushButton* m_save;
+    ActionRunner* m_runner;
     bool m_loading = false;
-    bool m_saving = false;
 };
 
 // Shows the dialog over parent: true after a successful save, false after

@@ -1,6 +1,7 @@
 #include "app/translation/ui/translation_dialog.h"
 
 #include "app/account/account_api_exception.h"
+#include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
 #include "app/theme/ui/glass_combo_box.h"
@@ -48,6 +49,7 @@ const QString kNoBaiduConfig = u"请先配置百度翻译"_s;
 const QString kNoImageData = u"图片数据不可用"_s;
 const QString kNoRecognition = u"当前设备暂不支持图片识字，请使用大模型翻译"_s;
 const QString kNoTextFound = u"图片中没有识别到文字"_s;
+const QString kCancelled = u"翻译请求已取消"_s;
 const QString kAccountNotConfigured = u"账号翻译服务尚未配置，可切换百度翻译或自定义大模型"_s;
 const QString kUnfinished = u"翻译未完成，请检查接口兼容性或重试"_s;
 const QString kSourceNotSaved = u"默认来源未保存，本次选择仍可使用"_s;
@@ -121,6 +123,14 @@ TranslationDialog::TranslationDialog(Clip clip, TranslationServices services, QW
     , m_clip(std::move(clip))
     , m_services(std::move(services)) {
     setObjectName(u"translationDialog"_s);
+    // Not blocking input: editing the text or picking a language while a translation runs
+    // cancels it, and Ctrl+Enter restarts it. Translations end on the dialog's own generation
+    // check; the runner runs the settings button and gives every failure its sentence.
+    m_runner = new ActionRunner(nullptr, kUnfinished, this);
+    connect(m_runner, &ActionRunner::failed, this, [this](const QString& message) {
+        m_message = message;
+        render();
+    });
     m_provider = m_services.extensions ? m_services.extensions->translationSource() : kOfficial;
     if (m_provider != kOwn && m_provider != kBaidu) {
         m_provider = kOfficial;
@@ -179,7 +189,7 @@ void TranslationDialog::buildTopBar(QBoxLayout* column) {
     m_settingsButton->setCursor(Qt::PointingHandCursor);
     m_settingsButton->setProperty("variant", u"pill"_s);
     connect(m_settingsButton, &QToolButton::clicked, this,
-            [this] { startDetached(openSettings(), {}, "translation settings"); });
+            [this] { m_runner->run([this] { return openSettings(); }); });
     row->addWidget(m_settingsButton);
     column->addLayout(row);
 }
@@ -483,27 +493,38 @@ Task<> TranslationDialog::load() {
 }
 
 void TranslationDialog::cancelRunning() {
-    if (m_chatClient) {
-        m_chatClient->close();
+    if (m_running) {
+        m_running->close();
     }
-    if (m_baiduClient) {
-        m_baiduClient->close();
+}
+
+std::unique_ptr<TranslationProvider> TranslationDialog::makeProvider() const {
+    if (m_provider == kOwn) {
+        return m_chatConfig ? std::make_unique<TranslationClient>(*m_chatConfig) : nullptr;
     }
-    if (m_services.cancelAccount) {
-        m_services.cancelAccount();
+    if (m_provider == kBaidu) {
+        return m_baiduConfig ? std::make_unique<BaiduTranslationClient>(m_services.baiduEndpoint,
+                                                                        *m_baiduConfig)
+                             : nullptr;
     }
+    return m_services.account ? m_services.account() : nullptr;
+}
+
+QString TranslationDialog::unavailableSentence() const {
+    if (m_provider == kOwn) {
+        return kNoChatConfig;
+    }
+    if (m_provider == kBaidu) {
+        return kNoBaiduConfig;
+    }
+    return kAccountNotConfigured;
 }
 
 void TranslationDialog::translate() {
     const int generation = ++m_generation;
     cancelRunning();
-    m_chatClient.reset();
-    m_baiduClient.reset();
-    if (m_provider == kOwn) {
-        m_chatClient = std::make_unique<TranslationClient>();
-    } else if (m_provider == kBaidu) {
-        m_baiduClient = std::make_unique<BaiduTranslationClient>(m_services.baiduEndpoint);
-    }
+    // A running translation may outlive its provider: it then fails, and is not current.
+    m_running = makeProvider();
     m_busy = true;
     m_message.clear();
     m_result.reset();
@@ -532,10 +553,11 @@ Task<> TranslationDialog::run(int generation) {
                 m_requestKey.clear();
             }
         }
-    } catch (const FormatError& error) {
+    } catch (const std::exception& error) {
         if (current()) {
-            m_message = error.message();
-            if (!m_message.contains(u"超时"_s) && !m_message.contains(u"无法连接"_s)) {
+            m_message = m_runner->messageFor(error);
+            if (dynamic_cast<const FormatError*>(&error) && !m_message.contains(u"超时"_s) &&
+                !m_message.contains(u"无法连接"_s)) {
                 m_requestKey.clear();
             }
         }
@@ -563,72 +585,54 @@ Clip TranslationDialog::translationInput() const {
 
 Task<TranslationResult> TranslationDialog::translateWith(Clip input, int generation) {
     QPointer<TranslationDialog> self(this);
-    const QString source = m_source;
-    QString target = m_target;
-    if (m_provider == kOfficial) {
-        if (!m_services.accountTranslate) {
-            throw FormatError(kAccountNotConfigured);
-        }
+    if (!m_running) {
+        throw FormatError(unavailableSentence());
+    }
+    TranslationJob job{std::move(input), m_source, m_target, {}};
+    if (m_running->usesRequestKey()) {
         if (m_requestKey.isEmpty()) {
             m_requestKey = m_services.newTaskKey ? m_services.newTaskKey()
                                                  : QUuid::createUuid().toString(QUuid::Id128);
         }
-        auto translating =
-            m_services.accountTranslate(std::move(input), source, target, m_requestKey);
-        co_return co_await translating;
+        job.requestKey = m_requestKey;
     }
-    if (m_provider == kBaidu) {
-        if (!m_baiduConfig) {
-            throw FormatError(kNoBaiduConfig);
+    if (m_running->needsText() && job.clip.kind == u"image"_s) {
+        if (!job.clip.image || job.clip.image->isEmpty()) {
+            throw FormatError(kNoImageData);
         }
-        const BaiduTranslationConfig config = *m_baiduConfig;
-        if (input.kind == u"image"_s) {
-            if (!input.image || input.image->isEmpty()) {
-                throw FormatError(kNoImageData);
-            }
-            if (!m_services.channel) {
-                throw FormatError(kNoRecognition);
-            }
-            QString text;
-            try {
-                auto recognising =
-                    m_services.channel->invoke(channel::method::kOcrImage, *input.image);
-                const QVariant answer = co_await recognising;
-                text = answer.toString().trimmed();
-            } catch (const ChannelNotImplemented&) {
-                throw FormatError(kNoRecognition);
-            }
-            if (text.isEmpty()) {
-                throw FormatError(kNoTextFound);
-            }
-            input = textClip(input, text);
-            if (self && m_generation == generation) {
-                if (m_input->toPlainText().trimmed().isEmpty()) {
-                    m_settingInput = true;
-                    m_input->setPlainText(text);
-                    m_settingInput = false;
-                }
-                if (m_source == u"auto"_s) {
-                    m_target = suggestedTranslationTarget(input);
-                    target = m_target;
-                    render();
-                }
-            }
+        if (!m_services.channel) {
+            throw FormatError(kNoRecognition);
         }
-        // A newer translation started while the text was recognised: its client is not ours,
+        QString text;
+        try {
+            auto recognising =
+                m_services.channel->invoke(channel::method::kOcrImage, *job.clip.image);
+            const QVariant answer = co_await recognising;
+            text = answer.toString().trimmed();
+        } catch (const ChannelNotImplemented&) {
+            throw FormatError(kNoRecognition);
+        }
+        if (text.isEmpty()) {
+            throw FormatError(kNoTextFound);
+        }
+        job.clip = textClip(job.clip, text);
+        // A newer translation started while the text was recognised: the provider is not ours,
         // and this request is obsolete.
-        if (!self || m_generation != generation || !m_baiduClient) {
-            throw FormatError(u"翻译请求已取消"_s);
+        if (!self || m_generation != generation || !m_running) {
+            throw FormatError(kCancelled);
         }
-        BaiduTranslationClient* client = m_baiduClient.get();
-        auto translating = client->translate(config, std::move(input), source, target);
-        co_return co_await translating;
+        if (m_input->toPlainText().trimmed().isEmpty()) {
+            m_settingInput = true;
+            m_input->setPlainText(text);
+            m_settingInput = false;
+        }
+        if (m_source == u"auto"_s) {
+            m_target = suggestedTranslationTarget(job.clip);
+            job.target = m_target;
+            render();
+        }
     }
-    if (!m_chatConfig) {
-        throw FormatError(kNoChatConfig);
-    }
-    TranslationClient* client = m_chatClient.get();
-    auto translating = client->translate(*m_chatConfig, std::move(input), source, target);
+    auto translating = m_running->translate(std::move(job));
     co_return co_await translating;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/async.h"
 #include "app/store/clip.h"
 #include "app/translation/translation_config.h"
+#include "app/translation/translation_provider.h"
 #include "app/translation/translation_result.h"
 #include "app/translation/translation_settings.h"
 
@@ -26,11 +27,10 @@ class QToolButton;
 
 namespace lumo {
 
-class BaiduTranslationClient;
+class ActionRunner;
 class DesktopChannel;
 class ExtensionController;
 class SnackBar;
-class TranslationClient;
 
 // What the translation dialog works with. The account translation is optional: without it the
 // account provider answers that it is not set up.
@@ -40,16 +40,16 @@ struct TranslationServices {
     QUrl baiduEndpoint;
     ExtensionController* extensions = nullptr; // the default provider; may be null
     DesktopChannel* channel = nullptr;         // text recognition of images; may be null
-    // The account's translation (clip, source, target, request key). Cancelled by cancelAccount.
-    std::function<Task<TranslationResult>(Clip, QString, QString, QString)> accountTranslate;
-    std::function<void()> cancelAccount;
+    // The account's provider for one attempt (an AccountTranslation over the window's account).
+    std::function<std::unique_ptr<TranslationProvider>()> account;
     std::function<QString()> newTaskKey;
 };
 
 // The translation dialog: the editable original beside its translation, the provider, the two
 // languages, and buttons to translate again, copy and close. It translates as soon as it starts
 // and again when the provider, a language or the settings change. Only the newest translation may
-// change what it shows; starting another one cancels the one before.
+// change what it shows; starting another one cancels the one before. Every attempt goes to a
+// fresh TranslationProvider for the chosen provider, which the next action closes.
 class TranslationDialog : public QWidget {
     Q_OBJECT
 public:
@@ -103,6 +103,9 @@ private:
     Task<> load();
     Task<> run(int generation);
     Clip translationInput() const;
+    // The provider for the next attempt; null when it is not set up (see unavailableSentence).
+    std::unique_ptr<TranslationProvider> makeProvider() const;
+    QString unavailableSentence() const;
     Task<TranslationResult> translateWith(Clip input, int generation);
     Task<> openSettings();
     void cancelRunning();
@@ -127,8 +130,8 @@ private:
     bool m_edited = false;
     int m_generation = 0;
     QString m_requestKey;
-    std::unique_ptr<TranslationClient> m_chatClient;
-    std::unique_ptr<BaiduTranslationClient> m_baiduClient;
+    std::unique_ptr<TranslationProvider> m_running; // the newest attempt's provider
+    ActionRunner* m_runner = nullptr;
     bool m_filling = false;
     bool m_settingInput = false;
 

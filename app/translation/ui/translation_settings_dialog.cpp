@@ -1,5 +1,6 @@
 #include "app/translation/ui/translation_settings_dialog.h"
 
+#include "app/core/action_runner.h"
 #include "app/core/errors.h"
 #include "app/theme/ui/glass_switch.h"
 #include "app/theme/ui/page_parts.h"
@@ -129,8 +130,15 @@ TranslationSettingsDialog::TranslationSettingsDialog(TranslationSettings setting
     m_reload = actionButton(this, u"重新读取"_s, Role::Secondary, [this] { reload(); });
     m_cancel = addButton(u"取消"_s, Role::Secondary, kCancelled);
     m_save = actionButton(this, u"保存 API 设置"_s, Role::Primary, [this] { save(); });
+    m_runner = new ActionRunner(m_scroll, kSaveFailed, this);
+    connect(m_runner, &ActionRunner::busyChanged, this, &TranslationSettingsDialog::updateState);
+    connect(m_runner, &ActionRunner::failed, this, &TranslationSettingsDialog::showError);
 
     reload();
+}
+
+bool TranslationSettingsDialog::isSaving() const {
+    return m_runner->busy() && !m_loading;
 }
 
 QString TranslationSettingsDialog::errorText() const {
@@ -167,24 +175,24 @@ void TranslationSettingsDialog::fitForm() {
 }
 
 void TranslationSettingsDialog::updateState() {
-    const bool busy = m_loading || m_saving;
+    const bool busy = m_runner->busy();
     m_progress->setVisible(busy);
     m_scroll->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
     m_reload->setVisible(m_loadFailed && !m_loading);
-    m_cancel->setEnabled(!m_saving);
+    m_cancel->setEnabled(!isSaving());
     m_save->setEnabled(m_loaded && !busy);
 }
 
 void TranslationSettingsDialog::reload() {
-    if (m_loading || m_saving) {
+    if (m_runner->busy()) {
         return;
     }
-    startDetached(load(), {}, "translation settings");
+    m_loading = true;
+    m_runner->run([this] { return load(); });
 }
 
 Task<> TranslationSettingsDialog::load() {
     QPointer<TranslationSettingsDialog> self(this);
-    m_loading = true;
     showError(QString());
     updateState();
     std::optional<TranslationConfig> config;
@@ -192,26 +200,25 @@ Task<> TranslationSettingsDialog::load() {
         auto loading = m_settings.load();
         config = co_await loading;
     } catch (...) {
+        // Whatever the store says, the form says it could not read it.
     }
     if (!self) {
         co_return;
     }
-    if (config) {
-        const QSignalBlocker blocker(m_endpoint);
-        m_endpoint->setText(config->endpoint);
-        m_model->setText(config->model);
-        m_token->setText(config->token);
-        m_maxTokens->setText(QString::number(config->maxTokens));
-        m_origin = originOf(config->endpoint);
-        m_vision->setChecked(config->vision);
-        m_loaded = true;
-        m_loadFailed = false;
-    } else {
-        m_loadFailed = true;
-        showError(kLoadFailed);
-    }
     m_loading = false;
-    updateState();
+    if (!config) {
+        m_loadFailed = true;
+        throw FormatError(kLoadFailed);
+    }
+    const QSignalBlocker blocker(m_endpoint);
+    m_endpoint->setText(config->endpoint);
+    m_model->setText(config->model);
+    m_token->setText(config->token);
+    m_maxTokens->setText(QString::number(config->maxTokens));
+    m_origin = originOf(config->endpoint);
+    m_vision->setChecked(config->vision);
+    m_loaded = true;
+    m_loadFailed = false;
 }
 
 void TranslationSettingsDialog::endpointEdited(const QString& text) {
@@ -236,7 +243,7 @@ void TranslationSettingsDialog::useDefaults() {
 }
 
 void TranslationSettingsDialog::save() {
-    if (!m_loaded || m_loading || m_saving) {
+    if (!m_loaded || m_runner->busy()) {
         return;
     }
     TranslationConfig config;
@@ -249,33 +256,17 @@ void TranslationSettingsDialog::save() {
         config.maxTokens = 0;
     }
     config.vision = m_vision->isChecked();
-    startDetached(store(std::move(config)), {}, "translation settings");
+    m_runner->run([this, config] { return store(config); });
 }
 
 Task<> TranslationSettingsDialog::store(TranslationConfig config) {
     QPointer<TranslationSettingsDialog> self(this);
-    m_saving = true;
     showError(QString());
-    updateState();
-    QString failure;
-    try {
-        config.validate(false);
-        auto saving = m_settings.save(config);
-        co_await saving;
-    } catch (const FormatError& e) {
-        failure = e.message();
-    } catch (...) {
-        failure = kSaveFailed;
-    }
-    if (!self) {
-        co_return;
-    }
-    m_saving = false;
-    updateState();
-    if (failure.isEmpty()) {
+    config.validate(false);
+    auto saving = m_settings.save(config);
+    co_await saving;
+    if (self) {
         done(QDialog::Accepted);
-    } else {
-        showError(failure);
     }
 }
 

@@ -16,12 +16,14 @@ class QScrollArea;
 
 namespace lumo {
 
+class ActionRunner;
 class GlassSwitch;
 class SecretField;
 
 // "大模型 API 设置": edits the chat-completion configuration in the secure
 // store. Loads when shown; closes with Accepted after a successful save and
-// with kCancelled from its Cancel button.
+// with kCancelled from its Cancel button. Loading and saving run through its runner, which blocks
+// the form meanwhile and puts a failure in the error line.
 class TranslationSettingsDialog : public GlassDialog {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
     explicit TranslationSettingsDialog(TranslationSettings settings, QWidget* parent = nullptr);
 
     bool isLoading() const { return m_loading; }
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     bool hasLoaded() const { return m_loaded; }
     // The error line under the fields; empty when there is none.
     QString errorText() const;
@@ -65,9 +67,9 @@ private:
     QPushButton* m_reload;
     QPushButton* m_cancel;
     QPushButton* m_save;
+    ActionRunner* m_runner;
     QString m_origin;
     bool m_loading = false;
-    bool m_saving = false;
     bool m_loaded = false;
     bool m_loadFailed = false;
 };

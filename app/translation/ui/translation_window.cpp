@@ -4,12 +4,12 @@
 #include "app/account/task_key.h"
 #include "app/core/errors.h"
 #include "app/extensions/extension_controller.h"
-#include "app/net/http_client.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/failure_screen.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
 #include "app/theme/ui/window_placement.h"
+#include "app/translation/account_translation.h"
 #include "app/translation/translation_endpoints.h"
 #include "app/translation/translation_request.h"
 #include "app/translation/ui/translation_dialog.h"
@@ -40,30 +40,12 @@ public:
     ExtensionController* extensions() { return m_extensions; }
     AccountController* account() { return m_account; }
 
-    // The account's translation through a connection of its own, which cancelAccount closes.
-    Task<TranslationResult> translateWithAccount(Clip clip, QString source, QString target,
-                                                 QString key) {
-        cancelAccount();
-        auto client = std::make_shared<HttpClient>(AccountController::defaultLimits());
-        m_accountClient = client;
-        auto translating = m_account->translate(std::move(clip), std::move(source),
-                                                std::move(target), std::move(key), client);
-        co_return co_await translating;
-    }
-    void cancelAccount() {
-        if (m_accountClient) {
-            m_accountClient->close();
-            m_accountClient.reset();
-        }
-    }
-
     // Once only: the database is closed before the window goes.
     Task<> close(QPointer<QWidget> window) {
         if (m_closing) {
             co_return;
         }
         m_closing = true;
-        cancelAccount();
         m_account->dispose();
         try {
             auto closing = m_store->close();
@@ -79,14 +61,8 @@ private:
     std::unique_ptr<ClipStore> m_store;
     ExtensionController* m_extensions;
     AccountController* m_account;
-    std::shared_ptr<HttpClient> m_accountClient;
     bool m_closing = false;
 };
-
-Task<TranslationResult> cancelledTranslation() {
-    throw FormatError(u"翻译请求已取消"_s);
-    co_return {};
-}
 
 void placeWindow(QWidget* window, const QString& source) {
     window->setWindowTitle(source == QString::fromUtf16(kScreenshotSource) ? u"Lumo · 截图翻译"_s
@@ -152,19 +128,11 @@ Task<> openTranslationWindow(QWidget* window, DesktopChannel* channel, QString r
     services.baiduEndpoint = baiduTranslationEndpoint();
     services.extensions = session->extensions();
     services.channel = channel;
-    QPointer<TranslationSession> owner(session);
-    services.accountTranslate = [owner](Clip input, QString source, QString target,
-                                        QString key) -> Task<TranslationResult> {
-        if (!owner) {
-            return cancelledTranslation();
-        }
-        return owner->translateWithAccount(std::move(input), std::move(source), std::move(target),
-                                           std::move(key));
-    };
-    services.cancelAccount = [owner] {
-        if (owner) {
-            owner->cancelAccount();
-        }
+    // Each attempt over a connection of its own, which the dialog's next action closes; a
+    // provider whose account went (the window closing) refuses with "翻译请求已取消".
+    QPointer<AccountController> account(session->account());
+    services.account = [account]() -> std::unique_ptr<TranslationProvider> {
+        return std::make_unique<AccountTranslation>(account);
     };
     services.newTaskKey = [] { return newTaskKey(); };
     auto* dialog = new TranslationDialog(std::move(clip), std::move(services));
