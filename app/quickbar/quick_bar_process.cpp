@@ -155,8 +155,8 @@ Task<> QuickBarProcess::launch(QString databasePath) {
         std::rethrow_exception(failure);
     }
     // The pre-warmed bar is the last step of the main window's start-up: what it allocated and
-    // freed on the way goes back to the system, and the pages of code it ran once are dropped.
-    releaseStartupPages();
+    // freed on the way goes back to the system.
+    releaseFreeMemory();
 }
 
 void QuickBarProcess::childExited(const std::shared_ptr<Child>& child, int exitCode) {
