@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <limits>
 
@@ -728,7 +729,12 @@ Task<int> ClipStore::setRetentionDays(int days) {
         writeSetting(db, "retentionDays", std::to_string(days));
         return expiry::purgeExpired(db, Clock::nowMillis());
     });
-    co_return co_await pending;
+    const QPointer<StoreNotices> notices = m_notices.get(); // null once the store is gone
+    const int purged = co_await pending;
+    if (notices) {
+        Q_EMIT notices->retentionChanged(days);
+    }
+    co_return purged;
 }
 
 Task<int> ClipStore::countExpiring(int days) {
