@@ -475,17 +475,27 @@ Aftermath watchAfterwards(Lumo& lumo, const QString& id, int ms) {
     return after;
 }
 
-// PSS of each Lumo process and of all together, one line each.
+// PSS of each Lumo process and of all together, one line each, with its anonymous and file parts.
 void printPss(Lumo& lumo) {
     qint64 total = 0;
+    qint64 anon = 0;
+    qint64 file = 0;
+    const auto line = [](qint64 pss, qint64 anonymous, qint64 mapped, const char* who) {
+        std::printf("  PSS %6.1f MiB (anonymous %5.1f, files %5.1f)  %s\n",
+                    lumo::bench::proc::mebibytes(pss), lumo::bench::proc::mebibytes(anonymous),
+                    lumo::bench::proc::mebibytes(mapped), who);
+    };
     for (qint64 pid : processTree(lumo.pid())) {
         const qint64 pss = lumo::bench::proc::pssKiB(pid);
+        const qint64 anonymous = lumo::bench::proc::pssAnonKiB(pid);
+        const qint64 mapped = lumo::bench::proc::pssFileKiB(pid);
         total += pss;
-        const QByteArray command = commandLine(pid);
-        std::printf("  PSS %6.1f MiB  %s\n", lumo::bench::proc::mebibytes(pss),
-                    command.contains("--quick-bar-window") ? "quick-bar child" : "main");
+        anon += anonymous;
+        file += mapped;
+        line(pss, anonymous, mapped,
+             commandLine(pid).contains("--quick-bar-window") ? "quick-bar child" : "main");
     }
-    std::printf("  PSS %6.1f MiB  all processes\n", lumo::bench::proc::mebibytes(total));
+    line(total, anon, file, "all processes");
 }
 
 // Hands content to the owner; the clock starts when the owner has taken the clipboard.

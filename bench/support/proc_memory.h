@@ -49,6 +49,16 @@ inline qint64 pssKiB(qint64 pid = 0) {
     return field(pid, "smaps_rollup", "Pss:");
 }
 
+// The parts of PSS: anonymous memory (the heap, stacks: the process's own) and pages mapped from
+// files (code, fonts: the page cache's, shared with every process that maps them, and dropped by
+// the kernel itself when memory runs short).
+inline qint64 pssAnonKiB(qint64 pid = 0) {
+    return field(pid, "smaps_rollup", "Pss_Anon:");
+}
+inline qint64 pssFileKiB(qint64 pid = 0) {
+    return field(pid, "smaps_rollup", "Pss_File:");
+}
+
 // Resident set now (VmRSS) and its peak so far (VmHWM).
 inline qint64 rssKiB(qint64 pid = 0) {
     return field(pid, "status", "VmRSS:");

@@ -277,9 +277,9 @@ Timing timeQuery(ClipStore& store, const Query& query, int repetitions) {
 void printSearchTable(int repetitions) {
     std::printf("\n== search: every query kind, %d repetitions, median / p95 in ms ==\n",
                 repetitions);
-    std::printf("  %-24s %-14s %10s %10s\n", "query", "text", "median", "p95");
+    std::printf("  %-24s %-24s %10s %10s\n", "query", "text", "median", "p95");
     const auto row = [](const Query& query, const Timing& timing) {
-        std::printf("  %-24s %-14s %10.1f %10.1f\n", qPrintable(query.name),
+        std::printf("  %-24s %-24s %10.1f %10.1f\n", qPrintable(query.name),
                     qPrintable(u"\"%1\""_s.arg(query.text)), timing.median, timing.p95);
         std::fflush(stdout);
     };
