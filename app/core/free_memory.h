@@ -2,20 +2,13 @@
 
 namespace lumo {
 
-// Gives the memory the allocator holds free back to the system, and drops the pages of font files
-// the font library read once when it opened them. Start-up allocates and frees a lot (fonts,
-// styles, the first frame); called once it is over, so that a process at rest keeps only what it
-// uses.
+// Gives the memory the allocator holds free back to the system (glibc's malloc_trim; nothing
+// elsewhere). Called after a capture of 1 MiB or more: reading, encoding and storing a big item
+// (the clipboard's bytes, SQLite's page buffers for the record) leaves megabytes of freed heap
+// below blocks still in use, which glibc by itself never returns. Measured with the real
+// executable after a 4K PNG and 20 MiB texts: 17 MiB of anonymous memory at rest in the main
+// process with it, 30 MiB without. After start-up it made no difference (12.2 against 12.3 MiB in
+// the main process, 6.6 against 6.7 in the quick-bar child), so it is not called there.
 void releaseFreeMemory();
-
-// releaseFreeMemory, and also drops every page this process maps unchanged from a file: the code
-// and read-only data of the program and its libraries, most of which only start-up ran. What
-// later work needs comes back from the file on its own, one page fault per page.
-//
-// For a process that then waits most of the day: on virtual machines that shadow the page
-// tables, each wake-up costs time in proportion to the resident pages, so the once-a-second
-// clipboard poll of a smaller process is cheaper. Pages a write has copied (relocated data) are
-// never dropped.
-void releaseStartupPages();
 
 } // namespace lumo

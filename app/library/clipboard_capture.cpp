@@ -79,6 +79,13 @@ ClipboardCapture::ClipboardCapture(ClipStore& store, QClipboard* clipboard, Hook
     m_retry.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(&m_purge, &QTimer::timeout, this, [this] { planPurge(); });
+    // A new retention period moves every expiry: the purge is planned again at once, wherever the
+    // period was changed.
+    connect(m_store.notices(), &StoreNotices::retentionChanged, this, [this] {
+        if (!m_stopped) {
+            planPurge();
+        }
+    });
     connect(&m_retry, &QTimer::timeout, this, &ClipboardCapture::onPollTick);
     connect(m_clipboard, &QClipboard::changed, this,
             [this](QClipboard::Mode mode) { onClipboardChanged(mode); });

@@ -32,8 +32,9 @@ struct Clip;
 // Lumo transfers nothing; the first capture after start() always reads. Content marked secret by
 // a password manager is skipped silently and its fingerprint is not remembered.
 //
-// The expiry purge runs at start, after every save (planPurge) and at the next time a clip can
-// expire (ClipStore::nextExpiry); without a retention period no purge timer runs.
+// The expiry purge runs at start, after every save (planPurge), after a retention change made
+// through the store (StoreNotices::retentionChanged) and at the next time a clip can expire
+// (ClipStore::nextExpiry); without a retention period no purge timer runs.
 //
 // Use from the main session:
 //   capture = new ClipboardCapture(store, QGuiApplication::clipboard(), hooks, page);
@@ -47,7 +48,7 @@ struct Clip;
 //   a screenshot saved -> capture->rememberFingerprint(id)
 //   before quit        -> after disposing the quick bar and flushing the note: co_await
 //   capture->stop()
-//   after a list refresh / retention change -> capture->planPurge()
+//   after a list refresh -> capture->planPurge()   (a retention change plans it by itself)
 // Destroying the object cancels every timer.
 class ClipboardCapture : public QObject {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "app/quickbar/quick_bar_process.h"
 
 #include "app/core/errors.h"
-#include "app/core/free_memory.h"
 #include "app/quickbar/one_shot.h"
 
 #include <QCoreApplication>
@@ -154,9 +153,6 @@ Task<> QuickBarProcess::launch(QString databasePath) {
         }
         std::rethrow_exception(failure);
     }
-    // The pre-warmed bar is the last step of the main window's start-up: what it allocated and
-    // freed on the way goes back to the system, and the pages of code it ran once are dropped.
-    releaseStartupPages();
 }
 
 void QuickBarProcess::childExited(const std::shared_ptr<Child>& child, int exitCode) {

@@ -9,7 +9,6 @@
 #include "app/store/relocation.h"
 #include "app/store/schema.h"
 #include "app/store/search_index.h"
-#include "app/store/sqlite_memory.h"
 #include "app/store/text_kind.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -17,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <limits>
 
@@ -450,12 +450,6 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
     const std::string key = utf8(content.id);
     const qint64 now = Clock::nowMillis();
     const qsizetype written = (content.image ? content.image->size() : 0) + content.text.size();
-    // The record of a big save and its thousands of page buffers come from huge pages; only the
-    // statement that writes the row and the commit run under BigWrite, so nothing that lives
-    // longer (a prepared statement, the schema) lands on a slab.
-    const auto bigWrite = [big = written > kReleaseCacheAfterBytes] {
-        return big ? std::make_optional<sqliteMemory::BigWrite>() : std::nullopt;
-    };
 
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement find(db, "SELECT deleted FROM clips WHERE id = ?");
@@ -471,7 +465,6 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
         insert.bindText(3, content.text);
         insert.bindBlob(4, content.image);
         insert.bindInt(5, now);
-        const auto pages = bigWrite();
         insert.exec();
     } else if (live) {
         SQLite::Statement update(db, "UPDATE clips SET updated_at = ?, revision = revision + 1 "
@@ -479,7 +472,6 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
         update.bind(1, static_cast<int64_t>(now));
         update.bind(2, key);
         // SQLite writes the whole row again, its text included.
-        const auto pages = bigWrite();
         update.exec();
     } else {
         InPlaceStatement update(db, "UPDATE clips SET deleted = 0, text = ?, image = ?, "
@@ -488,14 +480,10 @@ QString saveContent(SQLite::Database& db, const ClipContent& content) {
         update.bindBlob(2, content.image);
         update.bindInt(3, now);
         update.bindText(4, key);
-        const auto pages = bigWrite();
         update.exec();
     }
     appendChange(db, key, "upsert", now);
-    {
-        const auto pages = bigWrite();
-        transaction.commit();
-    }
+    transaction.commit();
     if (written > kReleaseCacheAfterBytes) {
         // The pages of a big save stayed in the page cache until the commit; they are not read
         // again soon, and would otherwise stay resident for as long as the program runs.
@@ -741,7 +729,12 @@ Task<int> ClipStore::setRetentionDays(int days) {
         writeSetting(db, "retentionDays", std::to_string(days));
         return expiry::purgeExpired(db, Clock::nowMillis());
     });
-    co_return co_await pending;
+    const QPointer<StoreNotices> notices = m_notices.get(); // null once the store is gone
+    const int purged = co_await pending;
+    if (notices) {
+        Q_EMIT notices->retentionChanged(days);
+    }
+    co_return purged;
 }
 
 Task<int> ClipStore::countExpiring(int days) {

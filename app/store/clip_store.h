@@ -5,6 +5,7 @@
 #include "app/store/clip_rows.h"
 #include "app/store/schema.h"
 #include "app/store/storage_usage.h"
+#include "app/store/store_notices.h"
 #include "app/store/store_worker.h"
 
 #include <QByteArray>
@@ -102,7 +103,8 @@ public:
     Task<bool> paused();
     Task<> setPaused(bool value);
     Task<int> retentionDays();
-    // Stores a retention option and purges at once; returns the number of clips purged.
+    // Stores a retention option and purges at once; returns the number of clips purged. Then
+    // notices() announces retentionChanged.
     Task<int> setRetentionDays(int days);
     // How many clips setRetentionDays(days) would purge now; changes nothing.
     Task<int> countExpiring(int days);
@@ -123,12 +125,16 @@ public:
     // Whether searches use the index yet (false while it is being built or repaired).
     Task<bool> searchIndexComplete();
 
+    // The changes made through this store that others in the process act on (the purge plan).
+    StoreNotices* notices() const { return m_notices.get(); }
+
     static bool isRetentionOption(int days);
 
 private:
     explicit ClipStore(StoreHandle handle);
 
     StoreHandle m_handle;
+    std::unique_ptr<StoreNotices> m_notices = std::make_unique<StoreNotices>();
 };
 
 } // namespace lumo

@@ -4,7 +4,6 @@
 #include "app/core/file_probe.h"
 #include "app/store/clip.h"
 #include "app/store/clip_rows.h"
-#include "app/store/sqlite_memory.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -289,8 +288,6 @@ void checkDatabaseFile(const QString& path, Opening opening) {
 }
 
 std::unique_ptr<SQLite::Database> openConnection(const QString& path, Opening opening) {
-    // Before the process's first connection: big saves then fill their pages on huge pages.
-    sqliteMemory::install();
     checkDatabaseFile(path, opening);
     int flags = SQLite::OPEN_READWRITE;
     if (path == u":memory:"_s) {

@@ -6,23 +6,29 @@
 //   - idle: CPU (share of one core) and wake-ups per second of all Lumo processes together,
 //     with a short text, a 3840 × 2160 PNG and a 20 MiB text on the clipboard, window shown and
 //     hidden;
-//   - copies: a short text, then a 20 MiB text (repetitive lines, then varied base64) → row
-//     visible to another process, and for the big ones the longest a read of the database by
+//   - copies: a short text, a 3840 × 2160 PNG, then a 20 MiB text (repetitive lines, then varied
+//     base64) → row visible to another process; for each, the longest a read of the database by
 //     another process (this one) waited for a lock meanwhile, next to the longest such read (a
-//     read that reaches a column after a 20 MiB text walks its overflow pages); the big ones again
-//     from xclip as the owner (a C program, whose own transfer is twice as fast); then, for
-//     reference, the same texts read from the toolkit owner by xclip with Lumo not running (the X
-//     transfer alone);
-//   - idle also prints the main process's resident memory: on a virtual machine that shadows
-//     page tables, each wake-up costs time in proportion to it.
+//     read that reaches a column after a 20 MiB text walks its overflow pages), and the longest
+//     another process's writer (BEGIN IMMEDIATE on a connection and thread of its own) waited,
+//     during the copy and in the 3 s after it (a long text's search grams are built then); the big
+//     texts again from xclip as the owner (a C program, whose own transfer is twice as fast); PSS
+//     at rest after all of them;
+//   - transfer: for reference, the same texts read from the toolkit owner by xclip with Lumo not
+//     running (the X transfer alone);
+//   - idle also prints the main process's resident memory;
+//   - search: the store's table of every query kind's median and p95 at 100,000 clips, and with
+//     twenty 20 MB texts among them (bench/support/search_history.h; this build's store, not
+//     LUMO_BENCH_EXECUTABLE's).
 //
 // Needs an X display:
 //   scripts/with-desktop -- build/default/bench/capture/bench_app_figures [--seconds N]
-//       [--settle N] [--repeats N] [--only startup|memory|idle|copy]
-// The search figures of the store (100,000 clips, with and without twenty 20 MB texts) come from
-// bench/store/bench_clip_store.
+//       [--settle N] [--repeats N] [--search-repeats N] [--without-xclip]
+//       [--only startup|memory|idle|copy|transfer|search]
 
 #include "bench/support/first_frame.h"
+#include "bench/support/proc_memory.h"
+#include "bench/support/search_history.h"
 #include "tests/support/clipboard_owner_process.h"
 
 #include <sqlite3.h>
@@ -41,6 +47,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,6 +55,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -67,20 +75,88 @@ void sleepMs(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-// One read of the database by another process: all of it, and the part spent waiting for a lock.
+// One read of the database by another process: all of it, and the part spent waiting for a lock;
+// and, over a whole copy, the longest another process's writer waited to begin.
 struct ReadTime {
     double total = 0;
     double locked = 0;
+    double writerLocked = 0;
 
     void keepLongest(const ReadTime& other) {
         total = std::max(total, other.total);
         locked = std::max(locked, other.locked);
+        writerLocked = std::max(writerLocked, other.writerLocked);
     }
     QString describe() const {
-        return u"longest wait for a lock meanwhile %1 ms (longest read %2 ms)"_s
+        return u"longest wait for a lock meanwhile %1 ms (longest read %2 ms), a writer's %3 ms"_s
             .arg(locked * 1000, 0, 'f', 0)
-            .arg(total * 1000, 0, 'f', 0);
+            .arg(total * 1000, 0, 'f', 0)
+            .arg(writerLocked * 1000, 0, 'f', 0);
     }
+};
+
+// Installs the busy handler Lumo's own processes have: another try every 2 ms, so that the time
+// a statement waits is the time the file was locked against it, not SQLite's back-off. *since is
+// set when a statement first finds the file locked.
+void retryEvery2Ms(sqlite3* database, qint64* since) {
+    sqlite3_busy_handler(
+        database,
+        [](void* lockedSince, int attempt) {
+            if (attempt == 0) {
+                *static_cast<qint64*>(lockedSince) = steadyNanos();
+            }
+            sqlite3_sleep(2);
+            return attempt < 30'000 ? 1 : 0;
+        },
+        since);
+}
+
+// Another process's small writes meanwhile (as the quick bar's touch of a clip or a second
+// window's setting): on a thread of its own, BEGIN IMMEDIATE and ROLLBACK every 5 ms, on a
+// connection of its own; the longest BEGIN is the longest such a writer waits.
+class WriterProbe {
+public:
+    explicit WriterProbe(const QString& path)
+        : m_thread([this, path = path.toUtf8()] { run(path); }) {}
+    ~WriterProbe() {
+        m_stop = true;
+        m_thread.join();
+    }
+    WriterProbe(const WriterProbe&) = delete;
+    WriterProbe& operator=(const WriterProbe&) = delete;
+
+    // The longest wait so far, in seconds.
+    double longestWait() const { return double(m_longestNanos.load()) / 1e9; }
+
+private:
+    void run(const QByteArray& path) {
+        sqlite3* database = nullptr;
+        if (sqlite3_open_v2(path.constData(), &database, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close(database);
+            return;
+        }
+        qint64 lockedSince = -1;
+        retryEvery2Ms(database, &lockedSince);
+        while (!m_stop) {
+            lockedSince = -1;
+            const qint64 start = steadyNanos();
+            qint64 waited = 0;
+            if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                waited = lockedSince < 0 ? 0 : steadyNanos() - lockedSince;
+                sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+            } else {
+                waited = steadyNanos() - start;
+            }
+            m_longestNanos = std::max(m_longestNanos.load(), waited);
+            sleepMs(5);
+        }
+        sqlite3_close(database);
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<qint64> m_longestNanos = 0;
+    std::thread m_thread;
 };
 
 // The process and every process below it (the quick-bar child).
@@ -113,30 +189,6 @@ QList<qint64> processTree(qint64 root) {
     return tree;
 }
 
-// A "Name:   N kB" field of a /proc file, in kilobytes; 0 when it cannot be read.
-qint64 kilobytesField(const QString& path, const QByteArray& name) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(name)) {
-            return line.mid(name.size()).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return 0;
-}
-
-qint64 pssKilobytes(qint64 pid) {
-    return kilobytesField(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
-}
-
-// Resident pages of the main process: on a virtual machine that shadows page tables, what each
-// of its wake-ups costs grows with them.
-qint64 rssKilobytes(qint64 pid) {
-    return kilobytesField(u"/proc/%1/status"_s.arg(pid), "VmRSS:");
-}
-
 QByteArray commandLine(qint64 pid) {
     QFile file(u"/proc/%1/cmdline"_s.arg(pid));
     file.open(QIODevice::ReadOnly);
@@ -162,15 +214,10 @@ Usage usageOf(const QList<qint64>& pids) {
         }
         const QString tasks = u"/proc/%1/task"_s.arg(pid);
         for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile status(tasks + u'/' + tid + u"/status"_s);
-            if (!status.open(QIODevice::ReadOnly)) {
+            const qint64 count =
+                lumo::bench::proc::contextSwitches(tasks + u'/' + tid + u"/status"_s);
+            if (count < 0) {
                 continue;
-            }
-            qint64 count = 0;
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.contains("ctxt_switches:")) {
-                    count += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-                }
             }
             const QString key = u"%1/%2"_s.arg(pid).arg(tid);
             usage.switches[key] = count;
@@ -242,20 +289,30 @@ public:
         if (m_database == nullptr) {
             sqlite3_open_v2(databasePath().toUtf8().constData(), &m_database, SQLITE_OPEN_READONLY,
                             nullptr);
-            // Tries again every 2 ms, as Lumo's own processes wait for a lock: the time a read
-            // waits is then the time the file was locked against it, not SQLite's back-off.
-            sqlite3_busy_handler(
-                m_database,
-                [](void* self, int attempt) {
-                    if (attempt == 0) {
-                        static_cast<Lumo*>(self)->m_lockedSince = steadyNanos();
-                    }
-                    sqlite3_sleep(2);
-                    return attempt < 30'000 ? 1 : 0;
-                },
-                this);
+            retryEvery2Ms(m_database, &m_lockedSince);
         }
         return m_database;
+    }
+
+    // Whether the search grams of the long text with this id are complete: true or false, or
+    // nothing when the program keeps no grams (a build before them) or the read failed.
+    std::optional<bool> gramsComplete(const QString& id) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database(),
+                               "SELECT EXISTS (SELECT 1 FROM clips_search_sliced WHERE clip = "
+                               "(SELECT rowid FROM clips WHERE id = ?))",
+                               -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return std::nullopt;
+        }
+        const QByteArray key = id.toUtf8();
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        std::optional<bool> complete;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            complete = sqlite3_column_int(statement, 0) == 1;
+        }
+        sqlite3_finalize(statement);
+        return complete;
     }
 
     // One read: whether the clip with this id is stored. The time the read took, and the part of
@@ -360,6 +417,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 double waitUntilStored(Lumo& lumo, const QString& id, const std::function<qint64()>& startedAt,
                        ReadTime& longest) {
     longest = {};
+    const WriterProbe writer(lumo.databasePath());
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 60'000) {
@@ -367,6 +425,7 @@ double waitUntilStored(Lumo& lumo, const QString& id, const std::function<qint64
         const bool stored = lumo.hasClip(id, read);
         const qint64 seenAt = steadyNanos();
         longest.keepLongest(read);
+        longest.writerLocked = writer.longestWait();
         const qint64 start = startedAt();
         if (stored && start >= 0) {
             return (seenAt - start) / 1e9;
@@ -374,6 +433,69 @@ double waitUntilStored(Lumo& lumo, const QString& id, const std::function<qint64
         sleepMs(2);
     }
     return -1;
+}
+
+// What another process met for ms after a copy was stored, while the store's worker may still
+// work on what was saved (a long text's search grams).
+struct Aftermath {
+    ReadTime longest;        // the longest waits of its reads and of its writer
+    double gramsAfter = -1;  // seconds from the stored row to the text's complete grams
+    bool keepsGrams = false; // the program keeps grams of long texts
+    QString describe() const {
+        const QString grams = !keepsGrams ? u"no grams kept"_s
+                              : gramsAfter < 0
+                                  ? u"grams not complete by then"_s
+                                  : u"grams complete %1 s after"_s.arg(gramsAfter, 0, 'f', 2);
+        return u"in the 3 s after: read waits %1 ms, writer %2 ms, %3"_s
+            .arg(longest.locked * 1000, 0, 'f', 0)
+            .arg(longest.writerLocked * 1000, 0, 'f', 0)
+            .arg(grams);
+    }
+};
+
+Aftermath watchAfterwards(Lumo& lumo, const QString& id, int ms) {
+    Aftermath after;
+    const WriterProbe writer(lumo.databasePath());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        ReadTime read;
+        lumo.hasClip(u"none"_s, read);
+        after.longest.keepLongest(read);
+        if (after.gramsAfter < 0) {
+            const std::optional<bool> complete = lumo.gramsComplete(id);
+            after.keepsGrams = after.keepsGrams || complete.has_value();
+            if (complete.value_or(false)) {
+                after.gramsAfter = double(timer.elapsed()) / 1000;
+            }
+        }
+        sleepMs(2);
+    }
+    after.longest.writerLocked = writer.longestWait();
+    return after;
+}
+
+// PSS of each Lumo process and of all together, one line each, with its anonymous and file parts.
+void printPss(Lumo& lumo) {
+    qint64 total = 0;
+    qint64 anon = 0;
+    qint64 file = 0;
+    const auto line = [](qint64 pss, qint64 anonymous, qint64 mapped, const char* who) {
+        std::printf("  PSS %6.1f MiB (anonymous %5.1f, files %5.1f)  %s\n",
+                    lumo::bench::proc::mebibytes(pss), lumo::bench::proc::mebibytes(anonymous),
+                    lumo::bench::proc::mebibytes(mapped), who);
+    };
+    for (qint64 pid : processTree(lumo.pid())) {
+        const qint64 pss = lumo::bench::proc::pssKiB(pid);
+        const qint64 anonymous = lumo::bench::proc::pssAnonKiB(pid);
+        const qint64 mapped = lumo::bench::proc::pssFileKiB(pid);
+        total += pss;
+        anon += anonymous;
+        file += mapped;
+        line(pss, anonymous, mapped,
+             commandLine(pid).contains("--quick-bar-window") ? "quick-bar child" : "main");
+    }
+    line(total, anon, file, "all processes");
 }
 
 // Hands content to the owner; the clock starts when the owner has taken the clipboard.
@@ -432,15 +554,7 @@ void measureMemory() {
         std::printf("lumo did not start with its quick-bar child\n");
         return;
     }
-    qint64 total = 0;
-    for (qint64 pid : processTree(lumo.pid())) {
-        const qint64 pss = pssKilobytes(pid);
-        total += pss;
-        const QByteArray command = commandLine(pid);
-        std::printf("  PSS %6.1f MiB  %s\n", pss / 1024.0,
-                    command.contains("--quick-bar-window") ? "quick-bar child" : "main");
-    }
-    std::printf("  PSS %6.1f MiB  all processes\n", total / 1024.0);
+    printPss(lumo);
 }
 
 // settle: seconds between the capture and the window, for the work a capture leaves behind
@@ -508,7 +622,8 @@ void measureIdle(int seconds, int settle) {
                         "main process resident %.1f MiB\n",
                         content.name, hidden ? "hidden" : "shown",
                         100.0 * (after.cpuNanos - before.cpuNanos) / 1e9 / elapsed,
-                        wakeups / elapsed, rssKilobytes(lumo.pid()) / 1024.0);
+                        wakeups / elapsed,
+                        lumo::bench::proc::mebibytes(lumo::bench::proc::rssKiB(lumo.pid())));
             std::printf("      wake-ups by thread: %s\n", qPrintable(byThread.join(u", "_s)));
             std::fflush(stdout);
         }
@@ -546,7 +661,7 @@ void measureTransfer(int repeats) {
     }
 }
 
-void measureCopies(int repeats) {
+void measureCopies(int repeats, bool withXclip) {
     std::printf("\n== copy of a text → stored (window shown) ==\n");
     Lumo lumo(false);
     if (!lumo.waitUntilSettled()) {
@@ -569,9 +684,30 @@ void measureCopies(int repeats) {
                                 : qPrintable(u"%1 ms"_s.arg(seconds * 1000, 0, 'f', 1)));
         sleepMs(1500);
     }
+    // A 3840 × 2160 screenshot, a new one each time.
+    for (int run = 1; run <= repeats; ++run) {
+        QImage image = screenLike(3840, 2160);
+        QPainter(&image).fillRect(run * 10, 0, 10, 10, Qt::black);
+        const QString png = files.filePath(u"shot.png"_s);
+        image.save(png, "PNG");
+        QFile pngFile(png);
+        pngFile.open(QIODevice::ReadOnly);
+        ReadTime longest;
+        const QString id = clipId("image", pngFile.readAll());
+        const double seconds =
+            copyAndWait(lumo, owner, {u"--format"_s, u"image/png"_s, png}, id, longest);
+        const Aftermath after = watchAfterwards(lumo, id, 3000);
+        std::printf("  4K PNG    : copy → stored %s, %s; %s\n",
+                    seconds < 0 ? "not within 60 s" : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
+                    qPrintable(longest.describe()), qPrintable(after.describe()));
+        std::fflush(stdout);
+    }
     // The big texts from the toolkit owner, then from a small C owner (xclip), whose transfer
     // takes half the time: the figure that shows Lumo's own share.
     for (const bool fromXclip : {false, true}) {
+        if (fromXclip && !withXclip) {
+            continue;
+        }
         for (int run = 1; run <= repeats; ++run) {
             for (const bool varied : {false, true}) {
                 const QByteArray text =
@@ -582,16 +718,18 @@ void measureCopies(int repeats) {
                     fromXclip
                         ? copyFromXclip(lumo, path, textId(text), longest)
                         : copyAndWait(lumo, owner, {u"--text-file"_s, path}, textId(text), longest);
-                std::printf("  %-10s%s: copy → stored %s, %s\n", varied ? "varied" : "repetitive",
-                            fromXclip ? " from xclip" : "",
+                const Aftermath after = watchAfterwards(lumo, textId(text), 3000);
+                std::printf("  %-10s%s: copy → stored %s, %s; %s\n",
+                            varied ? "varied" : "repetitive", fromXclip ? " from xclip" : "",
                             seconds < 0 ? "not within 60 s"
                                         : qPrintable(u"%1 s"_s.arg(seconds, 0, 'f', 3)),
-                            qPrintable(longest.describe()));
+                            qPrintable(longest.describe()), qPrintable(after.describe()));
                 std::fflush(stdout);
-                sleepMs(3000);
             }
         }
     }
+    std::printf("\n== memory at rest after these copies (window shown) ==\n");
+    printPss(lumo);
 }
 
 } // namespace
@@ -601,6 +739,7 @@ int main(int argc, char** argv) {
     int seconds = 60;
     int repeats = 3;
     int settle = 2;
+    int searchRepeats = 20;
     QString only;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
@@ -610,6 +749,8 @@ int main(int argc, char** argv) {
             settle = args[i + 1].toInt();
         } else if (args[i] == u"--repeats"_s) {
             repeats = args[i + 1].toInt();
+        } else if (args[i] == u"--search-repeats"_s) {
+            searchRepeats = args[i + 1].toInt();
         } else if (args[i] == u"--only"_s) {
             only = args[i + 1];
         }
@@ -622,11 +763,16 @@ int main(int argc, char** argv) {
         measureMemory();
     }
     if (only.isEmpty() || only == u"copy"_s) {
-        measureCopies(repeats);
+        measureCopies(repeats, !args.contains(u"--without-xclip"_s));
+    }
+    if (only.isEmpty() || only == u"transfer"_s) {
         measureTransfer(repeats);
     }
     if (only.isEmpty() || only == u"idle"_s) {
         measureIdle(seconds, settle);
+    }
+    if (only.isEmpty() || only == u"search"_s) {
+        lumo::bench::history::printSearchTable(searchRepeats);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/core/async.h"
 #include "app/library/clipboard_capture.h"
 #include "app/store/clip_store.h"
+#include "bench/support/proc_memory.h"
 #include "tests/support/clipboard_owner_process.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -124,19 +125,6 @@ double copyAndWait(const QStringList& arguments) {
     return (session->savedAt - ownedAt) / 1e9;
 }
 
-qint64 pssKilobytes() {
-    QFile rollup(u"/proc/self/smaps_rollup"_s);
-    if (!rollup.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return -1;
-}
-
 // CPU time of the whole process, and context switches per thread (each one is a wake-up).
 struct Usage {
     qint64 cpuNanos = 0;
@@ -150,17 +138,11 @@ Usage usageNow() {
     usage.cpuNanos = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
     for (const QString& tid :
          QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(u"/proc/self/task/%1/status"_s.arg(tid));
-        if (!status.open(QIODevice::ReadOnly)) {
-            continue;
+        const qint64 switches =
+            lumo::bench::proc::contextSwitches(u"/proc/self/task/%1/status"_s.arg(tid));
+        if (switches >= 0) {
+            usage.switchesByThread[tid] = switches;
         }
-        qint64 switches = 0;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.contains("ctxt_switches:")) {
-                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-            }
-        }
-        usage.switchesByThread[tid] = switches;
     }
     return usage;
 }
@@ -215,7 +197,7 @@ void BM_MemoryEmptyHistory(benchmark::State& state) {
     for (auto _ : state) {
         idleFor(std::chrono::milliseconds(500));
     }
-    state.counters["pss_mib"] = pssKilobytes() / 1024.0;
+    state.counters["pss_mib"] = lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB());
 }
 BENCHMARK(BM_MemoryEmptyHistory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -236,7 +218,7 @@ void BM_MemoryAfterHistory(benchmark::State& state) {
     if (failures > 0) {
         state.SkipWithError("some items were not captured");
     }
-    state.counters["pss_mib"] = pssKilobytes() / 1024.0;
+    state.counters["pss_mib"] = lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB());
     state.counters["rows"] =
         static_cast<double>(lumo::waitFor(session->store->exclusive([](SQLite::Database& db) {
             return db.execAndGet("SELECT COUNT(*) FROM clips").getInt64();

@@ -4,6 +4,7 @@
 //   - the host's services in this process with hotkeys and the hint configured, nothing held.
 //   scripts/with-desktop -- build/default/bench/host/bench_idle
 
+#include "bench/support/proc_memory.h"
 #include "host/host.h"
 #include "host/host_channel.h"
 
@@ -42,15 +43,9 @@ QHash<QString, qint64> switches(qint64 pid) {
     QHash<QString, qint64> byThread;
     const QString tasks = u"/proc/%1/task"_s.arg(pid);
     for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile status(tasks + u'/' + task + u"/status"_s);
-        if (!status.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:") ||
-                line.startsWith("nonvoluntary_ctxt_switches:")) {
-                byThread[task] += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-            }
+        const qint64 count = lumo::bench::proc::contextSwitches(tasks + u'/' + task + u"/status"_s);
+        if (count >= 0) {
+            byThread[task] = count;
         }
     }
     return byThread;

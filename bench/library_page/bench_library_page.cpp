@@ -28,6 +28,7 @@
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_backdrop.h"
 #include "app/theme/ui/glass_theme.h"
+#include "bench/support/proc_memory.h"
 #include "bench/support/repetitions.h"
 #include "channel/desktop_channel.h"
 
@@ -122,19 +123,6 @@ void insertImages(lumo::ClipStore& store, int count) {
         }
         transaction.commit();
     }));
-}
-
-double pssMiB() {
-    QFile file(u"/proc/self/smaps_rollup"_s);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 double threadCpuMillis() {
@@ -274,7 +262,7 @@ void BM_FlingImages(benchmark::State& state) {
     auto* bar = grid->verticalScrollBar();
     // The first screen's pictures, then the figure before.
     QTest::qWait(1500);
-    const double before = pssMiB();
+    const double before = lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB());
     double longest = 0;
     double longestCpu = 0;
     int slow = 0;
@@ -318,7 +306,7 @@ void BM_FlingImages(benchmark::State& state) {
                 // Down and up once, and the pictures asked for made: the cache is at its bound.
                 const auto pause = Clock::now();
                 QTest::qWait(2000);
-                afterFirstPass = pssMiB();
+                afterFirstPass = lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB());
                 paused += Clock::now() - pause;
             }
         }
@@ -326,7 +314,7 @@ void BM_FlingImages(benchmark::State& state) {
             std::chrono::duration<double>(Clock::now() - start - paused).count());
     }
     QTest::qWait(2000);
-    const double after = pssMiB();
+    const double after = lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB());
     state.counters["max_frame_ms"] = longest;
     state.counters["max_frame_cpu_ms"] = longestCpu;
     state.counters["frames_over_33ms"] = slow;

@@ -14,6 +14,7 @@
 #include "app/quickbar/quick_bar_process.h"
 #include "app/store/clip_content.h"
 #include "app/store/clip_store.h"
+#include "bench/support/proc_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,25 +74,8 @@ template <typename F> bool spinUntil(F done, int millis) {
     return true;
 }
 
-qint64 statusValue(qint64 pid, const QByteArray& file, const QByteArray& key) {
-    QFile status(u"/proc/%1/"_s.arg(pid) + QString::fromLatin1(file));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    qint64 sum = 0;
-    bool found = false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            sum += line.mid(key.size()).trimmed().split(' ').first().toLongLong();
-            found = true;
-        }
-    }
-    return found ? sum : -1;
-}
-
 qint64 contextSwitches(qint64 pid) {
-    return statusValue(pid, "status", "voluntary_ctxt_switches:") +
-           statusValue(pid, "status", "nonvoluntary_ctxt_switches:");
+    return lumo::bench::proc::contextSwitches(lumo::bench::proc::path(pid, "status"));
 }
 
 std::unique_ptr<QTemporaryDir> databaseWith(int clips, QString& path) {
@@ -237,7 +221,8 @@ void BM_HiddenChildIdle(benchmark::State& state) {
         spinUntil([] { return false; }, 5000);
         const qint64 after = contextSwitches(pid);
         state.counters["child_wakeups_per_5s"] = double(after - before);
-        state.counters["child_pss_MiB"] = statusValue(pid, "smaps_rollup", "Pss:") / 1024.0;
+        state.counters["child_pss_MiB"] =
+            lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB(pid));
 
         // The main process, idle and hidden, for comparison.
         QTemporaryDir appData;
@@ -249,7 +234,7 @@ void BM_HiddenChildIdle(benchmark::State& state) {
         main.waitForStarted();
         spinUntil([] { return false; }, 3000);
         state.counters["main_pss_MiB"] =
-            statusValue(main.processId(), "smaps_rollup", "Pss:") / 1024.0;
+            lumo::bench::proc::mebibytes(lumo::bench::proc::pssKiB(main.processId()));
         main.terminate();
         main.waitForFinished(3000);
         lumo::waitFor(link.dispose());

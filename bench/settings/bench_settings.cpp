@@ -17,6 +17,7 @@
 #include "app/store/backup.h"
 #include "app/store/clip_store.h"
 #include "app/theme/ui/glass_theme.h"
+#include "bench/support/proc_memory.h"
 #include "channel/desktop_channel.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -65,19 +66,6 @@ void fill(lumo::ClipStore& store) {
         }
         transaction.commit();
     }));
-}
-
-double peakRssMb() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-        }
-    }
-    return 0;
 }
 
 struct Database {
@@ -185,7 +173,7 @@ void BM_ExportBackup(benchmark::State& state) {
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }
     state.counters["backup_mb"] = double(exported().size()) / (1024 * 1024);
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = lumo::bench::proc::mebibytes(lumo::bench::proc::peakRssKiB());
 }
 
 void BM_ImportBackup(benchmark::State& state) {
@@ -201,7 +189,7 @@ void BM_ImportBackup(benchmark::State& state) {
         state.counters["merged"] = merged;
         lumo::waitFor(store->close());
     }
-    state.counters["peak_rss_mb"] = peakRssMb();
+    state.counters["peak_rss_mb"] = lumo::bench::proc::mebibytes(lumo::bench::proc::peakRssKiB());
 }
 
 BENCHMARK(BM_OpenSettings)

@@ -2,6 +2,7 @@
 // Needs an X display: scripts/with-desktop -- build/default/bench/startup/bench_startup
 
 #include "bench/support/first_frame.h"
+#include "bench/support/proc_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,19 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-qint64 residentKilobytes(qint64 pid) {
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return -1;
-}
 
 double startOnce(QProcess& process, const QTemporaryDir& dir) {
     return lumo::bench::startToFirstFrame(
@@ -71,7 +59,8 @@ void BM_IdleResidentMemory(benchmark::State& state) {
             return;
         }
         QThread::sleep(3);
-        state.counters["rss_MiB"] = residentKilobytes(process.processId()) / 1024.0;
+        state.counters["rss_MiB"] =
+            lumo::bench::proc::mebibytes(lumo::bench::proc::rssKiB(process.processId()));
         stop(process);
     }
 }

@@ -16,6 +16,17 @@ inline double p95(const std::vector<double>& values) {
     return sorted[std::min(sorted.size() - 1, std::size_t(0.95 * double(sorted.size())))];
 }
 
+// Timed by the benchmark itself, once per repetition, reported as median, mean and p95.
+inline benchmark::internal::Benchmark* repeated(benchmark::internal::Benchmark* benchmark,
+                                                int repetitions) {
+    return benchmark->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("p95", &lumo::bench::p95)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace lumo::bench
 
 #define LUMO_REPEATED_BENCHMARK(name, repetitions)                                                 \

@@ -13,6 +13,7 @@
 #include "app/translation/baidu_translation.h"
 #include "app/translation/chat_completion.h"
 #include "app/translation/translation_client.h"
+#include "bench/support/proc_memory.h"
 #include "tests/support/fake_http_service.h"
 
 #include <benchmark/benchmark.h>
@@ -47,20 +48,6 @@ lumo::TranslationConfig configFor(const QUrl& url) {
     config.endpoint = url.toString();
     config.token = u"sk-bench"_s;
     return config;
-}
-
-// Peak resident set of this process so far, in KiB (VmHWM).
-qint64 peakResidentKiB() {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return -1;
 }
 
 void BM_ChatRequestBody(benchmark::State& state) {
@@ -121,7 +108,7 @@ void BM_EndlessBodyMemory(benchmark::State& state) {
         return ScriptedAnswer::with(ScriptedAnswer::Behaviour::EndlessBody);
     });
     const lumo::TranslationConfig config = configFor(service.url(u"/v1"_s));
-    const qint64 before = peakResidentKiB();
+    const qint64 before = lumo::bench::proc::peakRssKiB();
     qint64 streamed = 0;
     for (auto _ : state) {
         lumo::TranslationClient client;
@@ -136,7 +123,8 @@ void BM_EndlessBodyMemory(benchmark::State& state) {
         }
         streamed = service.streamedBytes();
     }
-    state.counters["peak_rss_growth_MiB"] = double(peakResidentKiB() - before) / 1024.0;
+    state.counters["peak_rss_growth_MiB"] =
+        double(lumo::bench::proc::peakRssKiB() - before) / 1024.0;
     state.counters["served_per_request_MiB"] =
         double(streamed) / double(state.iterations()) / (1024.0 * 1024.0);
 }

@@ -8,6 +8,7 @@
 #include "app/store/clip_store.h"
 #include "app/translation/translation_config.h"
 #include "app/translation/translation_request.h"
+#include "bench/support/proc_memory.h"
 #include "tests/support/fake_http_service.h"
 
 #include <benchmark/benchmark.h>
@@ -29,19 +30,6 @@ namespace {
 
 const QByteArray kAnswer =
     R"({"choices":[{"message":{"content":"早上好"},"finish_reason":"stop"}]})";
-
-qint64 pssKiB(qint64 pid) {
-    QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return -1;
-}
 
 // The window is mapped and visible on the display (asked through xdotool, a few milliseconds).
 bool windowShown(qint64 pid) {
@@ -115,7 +103,7 @@ void BM_CardToTranslationWindow(benchmark::State& state) {
             while (settle.elapsed() < 1500) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             }
-            pss = pssKiB(child.processId());
+            pss = lumo::bench::proc::pssKiB(child.processId());
         }
         child.kill();
         child.waitForFinished();

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void lostAnnouncementsFallBackToThePoll();
     void purgeRunsAtTheExpiryTime();
     void noPurgeIsPlannedWithoutRetention();
+    void retentionChangePlansThePurgeAtOnce();
 
 private:
     void startCapture(lumo::DesktopChannel* channel);
@@ -248,6 +249,38 @@ void TestCaptureAnnouncements::noPurgeIsPlannedWithoutRetention() {
     QTest::ignoreMessage(QtInfoMsg, kFallbackLine);
     startCapture(nullptr);
     QVERIFY(!m_capture->purgePlannedIn().has_value());
+}
+
+// Kept for ever, then a retention period set through the store: the purge is planned at once (no
+// list refresh runs here) for the clip's new expiry time, and removes it then.
+void TestCaptureAnnouncements::retentionChangePlansThePurgeAtOnce() {
+    const qint64 now = 1'800'000'000'000;
+    lumo::test::ClockGuard clock(now - 3 * kDay + 1500);
+    const QString expiring =
+        lumo::waitFor(m_store->save(std::nullopt, u"expires after the change"_s));
+    clock.set(now);
+    QTest::ignoreMessage(QtInfoMsg, kFallbackLine);
+    startCapture(nullptr);
+    QVERIFY(!m_capture->purgePlannedIn().has_value());
+
+    QCOMPARE(lumo::waitFor(m_store->setRetentionDays(3)), 0); // not expired yet
+    QTRY_VERIFY_WITH_TIMEOUT(m_capture->purgePlannedIn().has_value(), 2000);
+    const qint64 planned = *m_capture->purgePlannedIn();
+    QVERIFY2(planned > 500 && planned <= 1500, qPrintable(QString::number(planned)));
+    QVERIFY(live(expiring));
+
+    clock.set(now + 1500); // the clock at the timer's time
+    QTRY_VERIFY_WITH_TIMEOUT(!live(expiring), 3000);
+
+    // A clip saved past capture is planned for by the next change; back to keeping for ever,
+    // nothing is planned any more.
+    const QString kept = lumo::waitFor(m_store->save(std::nullopt, u"kept again"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_capture->purgePlannedIn().has_value(), 2000);
+    QCOMPARE(lumo::waitFor(m_store->setRetentionDays(7)), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_capture->purgePlannedIn().value_or(0) > kDay / 2, 2000);
+    QCOMPARE(lumo::waitFor(m_store->setRetentionDays(0)), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_capture->purgePlannedIn().has_value(), 2000);
+    QVERIFY(live(kept));
 }
 
 QTEST_MAIN(TestCaptureAnnouncements)

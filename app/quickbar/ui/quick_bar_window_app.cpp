@@ -2,7 +2,6 @@
 
 #include "app/core/child_request.h"
 #include "app/core/errors.h"
-#include "app/core/free_memory.h"
 #include "app/extensions/extension_controller.h"
 #include "app/library/thumbnail_cache.h"
 #include "app/library/ui/cached_thumbnails.h"
@@ -362,7 +361,6 @@ Task<> openQuickBarWindow(QWidget* window, DesktopChannel* channel, QString data
     window->winId(); // the native window, created ahead of the first show
     window->grab();
     writeStandardOutput(quickbar::readyLine());
-    releaseFreeMemory(); // the start-up and the first frame are over; the bar now waits
 }
 
 } // namespace lumo

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
-
 namespace lumo::platform {
 namespace {
 
@@ -19,25 +15,9 @@ namespace {
 // reuses, where one reply of many megabytes would be fresh memory every time.
 constexpr uint32_t kPieceBytes = 256 * 1024;
 
-// Asks for the memory of a big buffer to be backed by huge pages: filling megabytes of fresh
-// small pages costs a fault each, which virtual machines make expensive.
-void adviseHugePages(QByteArray& bytes) {
-#if defined(Q_OS_LINUX)
-    constexpr std::uintptr_t kHuge = 2 << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
-    const std::uintptr_t start = (begin + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t end = (begin + std::uintptr_t(bytes.capacity())) & ~(kHuge - 1);
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-#else
-    Q_UNUSED(bytes);
-#endif
-}
-
 // Makes room in bytes for more. A buffer that must grow (the owner gave no size, or too small a
-// one) grows in big steps, up to limit, and stays on huge pages: growing chunk by chunk would copy
-// it each time into fresh small pages. Untouched capacity costs address space only.
+// one) grows in big steps, up to limit: growing chunk by chunk would copy it again and again.
+// Untouched capacity costs address space only.
 void makeRoom(QByteArray& bytes, qsizetype more, qsizetype limit) {
     constexpr qsizetype kStep = 32 << 20;
     const qsizetype needed = bytes.size() + more;
@@ -45,7 +25,6 @@ void makeRoom(QByteArray& bytes, qsizetype more, qsizetype limit) {
         return;
     }
     bytes.reserve(std::max(needed, std::min(limit, std::max(2 * bytes.capacity(), kStep))));
-    adviseHugePages(bytes);
 }
 
 } // namespace
@@ -176,7 +155,6 @@ void SelectionTextReader::converted(const xcb_selection_notify_event_t* event) {
             uint32_t estimate = 0;
             std::memcpy(&estimate, xcb_get_property_value(announcement.get()), 4);
             m_bytes.reserve(qsizetype(std::min<qint64>(estimate, m_maxBytes)));
-            adviseHugePages(m_bytes);
         }
         m_stage = Stage::Incremental;
         m_timeout.start();
@@ -187,7 +165,6 @@ void SelectionTextReader::converted(const xcb_selection_notify_event_t* event) {
         return;
     }
     m_bytes.reserve(qsizetype(head->bytes_after));
-    adviseHugePages(m_bytes);
     if (takeProperty() < 0) {
         finish(std::nullopt);
         return;
