@@ -155,7 +155,8 @@ std::optional<std::vector<std::uint8_t>> candidateSlices(SQLite::Database& db, q
 struct Filling {
     sqlite3* db = nullptr;
     qint64 clip = 0;
-    qint64 size = 0; // of the text, in bytes
+    QByteArray text; // lowered; dropped once every slice is counted
+    qint64 size = 0;
     int slices = 0;
     int rowBytes = 1;
     int nextSlice = 0;
@@ -185,19 +186,16 @@ bool stillWaiting(SQLite::Database& db, qint64 clip) {
     return query.executeStep();
 }
 
-// Counts the next slice: its bytes and kOverlapBytes of the next one, read (lowered) from text.
-void countSlice(Filling& filling, TextBlob& text, std::vector<std::uint64_t>& seen) {
+void countSlice(Filling& filling, std::vector<std::uint64_t>& seen) {
     const int slice = filling.nextSlice++;
     std::fill(seen.begin(), seen.end(), 0);
     const auto mark = [&seen](std::uint32_t bucket) {
         seen[bucket >> 6] |= std::uint64_t(1) << (bucket & 63);
     };
+    const auto* bytes = reinterpret_cast<const unsigned char*>(filling.text.constData());
     const qint64 begin = qint64(slice) * kSliceBytes;
-    const QByteArray folded =
-        text.folded(begin, std::min(filling.size, begin + kSliceBytes + kOverlapBytes) - begin);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(folded.constData());
-    const qint64 end = folded.size();
-    for (qint64 p = 0; p < end; ++p) {
+    const qint64 end = std::min(filling.size, begin + kSliceBytes + kOverlapBytes);
+    for (qint64 p = begin; p < end; ++p) {
         const std::uint32_t b0 = bytes[p];
         mark(bucketOf(b0, 1));
         if (p + 1 < end) {
@@ -233,27 +231,25 @@ bool fillStep(SQLite::Database& db, int budgetMs, FillingState& filling) {
         Filling next;
         next.db = db.getHandle();
         next.clip = *clip;
-        next.size = TextBlob(db, *clip).size();
+        {
+            TextBlob blob(db, *clip);
+            next.text = blob.folded(0, blob.size());
+        }
+        next.size = next.text.size();
         next.slices = int((next.size + kSliceBytes - 1) / kSliceBytes);
         next.rowBytes = std::max(1, (next.slices + 7) / 8);
         next.rows.assign(std::size_t(kBuckets) * std::size_t(next.rowBytes), 0);
         filling.reset(new Filling(std::move(next)));
     }
     if (filling->nextSlice < filling->slices) {
-        // Slice by slice from the row, as far as the step's time goes: the handle is opened for
-        // this step alone, as it keeps the file locked against writers while it is open.
-        TextBlob text(db, filling->clip);
-        if (text.size() != filling->size) {
-            filling.reset(); // not the text that was being counted
-            return true;
-        }
         std::vector<std::uint64_t> seen(kBuckets / 64);
         while (filling->nextSlice < filling->slices && timer.elapsed() < budgetMs) {
-            countSlice(*filling, text, seen);
+            countSlice(*filling, seen);
         }
         if (filling->nextSlice < filling->slices) {
             return true;
         }
+        filling->text = QByteArray(); // 20 MiB less while the rows are written
     }
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (!stillWaiting(db, filling->clip)) {

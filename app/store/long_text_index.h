@@ -8,9 +8,8 @@
 // so a 20 MB text costs a few of its 64 KiB slices instead of its whole text.
 //
 // The grams are built off the save path by the store's worker in steps of about 20 ms, queued
-// behind the user's own work (fillStep): the text's slices are read and counted, as many as a
-// step's time allows, and its rows written in small transactions; only then does
-// clips_search_sliced name it. A long text whose
+// behind the user's own work (fillStep): the text is read once, its slices counted, and its rows
+// written in small transactions; only then does clips_search_sliced name it. A long text whose
 // grams are not complete is searched whole.
 // Byte grams of SQLite's lower (which folds ASCII letters only) find exactly what
 // instr(lower(text), lower(query)) finds.
@@ -40,8 +39,9 @@ struct FillingDeleter {
 };
 using FillingState = std::unique_ptr<Filling, FillingDeleter>;
 
-// One step of building the grams of the long texts that have none, for about budgetMs, going on
-// from state. Returns false when no text was waiting.
+// One step of building the grams of the long texts that have none, for about budgetMs (the first
+// step of a text also reads it whole), going on from state. Returns false when no text was
+// waiting.
 bool fillStep(SQLite::Database& db, int budgetMs, FillingState& state);
 
 // Whether a long clip's text contains lowered (the query after SQLite's lower), by its grams
