@@ -424,38 +424,29 @@ bool SettingsActions::setTranslationSource(const QString& source) {
 }
 
 bool SettingsActions::configureChat() {
-    QPointer<ExtensionController> extensions = m_inputs.extensions;
-    const auto dialog = m_dialogs.chatSettings;
-    return run([extensions, dialog]() -> Task<std::optional<QString>> {
-        if (!dialog) {
-            co_return std::nullopt;
-        }
-        auto opening = dialog();
-        const std::optional<bool> saved = co_await opening;
-        if (saved != true || !extensions) {
-            co_return std::nullopt;
-        }
-        auto setting = extensions->setTranslationSource(u"own"_s);
-        co_await setting;
-        co_return u"大模型 API 设置已保存"_s;
-    });
+    return configureProvider(m_dialogs.chatSettings, u"own"_s, u"大模型 API 设置已保存"_s);
 }
 
 bool SettingsActions::configureBaidu() {
+    return configureProvider(m_dialogs.baiduSettings, u"baidu"_s,
+                             u"百度翻译设置已保存，已设为默认翻译方式"_s);
+}
+
+bool SettingsActions::configureProvider(std::function<Task<std::optional<bool>>()> dialog,
+                                        QString source, QString saved) {
     QPointer<ExtensionController> extensions = m_inputs.extensions;
-    const auto dialog = m_dialogs.baiduSettings;
-    return run([extensions, dialog]() -> Task<std::optional<QString>> {
+    return run([extensions, dialog, source, saved]() -> Task<std::optional<QString>> {
         if (!dialog) {
             co_return std::nullopt;
         }
         auto opening = dialog();
-        const std::optional<bool> saved = co_await opening;
-        if (saved != true || !extensions) {
+        const std::optional<bool> accepted = co_await opening;
+        if (accepted != true || !extensions) {
             co_return std::nullopt;
         }
-        auto setting = extensions->setTranslationSource(u"baidu"_s);
+        auto setting = extensions->setTranslationSource(source);
         co_await setting;
-        co_return u"百度翻译设置已保存，已设为默认翻译方式"_s;
+        co_return saved;
     });
 }
 

@@ -138,6 +138,10 @@ Q_SIGNALS:
     void actionFinished(bool ok);
 
 private:
+    // A provider's settings dialog; once it saved, source becomes the translation source and
+    // saved the result text.
+    bool configureProvider(std::function<Task<std::optional<bool>>()> dialog, QString source,
+                           QString saved);
     void setProgress(int done, int total);
 
     SettingsInputs m_inputs;
