@@ -100,11 +100,8 @@ void SettingsActions::startReads() {
         [settle](const std::exception&) { settle(); }, "reading the retention and pause");
     startDetached(
         [](QPointer<SettingsActions> actions, ClipStore* s, std::function<void()> done) -> Task<> {
-            auto reading = StorageUsage::read(*s);
-            const StorageUsage usage = co_await reading;
-            if (actions) {
-                actions->m_usage = usage;
-            }
+            auto reading = readUsageInto(actions, s);
+            co_await reading;
             done();
         }(self, store, settle),
         [settle](const std::exception&) { settle(); }, "reading the storage usage");
@@ -124,14 +121,21 @@ void SettingsActions::rereadUsage() {
     QPointer<SettingsActions> self(this);
     startDetached(
         [](QPointer<SettingsActions> actions, ClipStore* s) -> Task<> {
-            auto reading = StorageUsage::read(*s);
-            const StorageUsage usage = co_await reading;
+            auto reading = readUsageInto(actions, s);
+            co_await reading;
             if (actions) {
-                actions->m_usage = usage;
                 Q_EMIT actions->changed();
             }
         }(self, m_inputs.store),
         {}, "reading the storage usage");
+}
+
+Task<> SettingsActions::readUsageInto(QPointer<SettingsActions> actions, ClipStore* store) {
+    auto reading = StorageUsage::read(*store);
+    const StorageUsage usage = co_await reading;
+    if (actions) {
+        actions->m_usage = usage;
+    }
 }
 
 // ---- the draft ----
@@ -289,11 +293,8 @@ bool SettingsActions::changeDataDirectory() {
             co_await saving;
         });
         co_await relocating;
-        auto reading = StorageUsage::read(*store);
-        const StorageUsage usage = co_await reading;
-        if (self) {
-            self->m_usage = usage;
-        }
+        auto rereading = readUsageInto(self, store);
+        co_await rereading;
         co_return u"Lumo 数据目录已切换。原目录保留迁移前的数据副本，新记录写入新目录。"_s;
     });
 }
@@ -341,11 +342,8 @@ bool SettingsActions::importBackup() {
             }
         });
         const int merged = co_await importing;
-        auto measuring = StorageUsage::read(*store);
-        const StorageUsage usage = co_await measuring;
-        if (self) {
-            self->m_usage = usage;
-        }
+        auto rereading = readUsageInto(self, store);
+        co_await rereading;
         co_return u"已合并 "_s + QString::number(merged) + u" 条内容，原有收藏和较新的笔记保留。"_s;
     });
 }
@@ -398,11 +396,8 @@ bool SettingsActions::setRetention(int days) {
         // The record counts follow the purge; the period is set even when they cannot be read
         // again.
         try {
-            auto measuring = StorageUsage::read(*store);
-            const StorageUsage usage = co_await measuring;
-            if (self) {
-                self->m_usage = usage;
-            }
+            auto rereading = readUsageInto(self, store);
+            co_await rereading;
         } catch (const std::exception& error) {
             qWarning().noquote() << "reading the storage usage failed:" << describeError(error);
         }

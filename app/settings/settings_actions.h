@@ -143,6 +143,8 @@ private:
     bool configureProvider(std::function<Task<std::optional<bool>>()> dialog, QString source,
                            QString saved);
     void setProgress(int done, int total);
+    // Reads the store's usage again into actions (while it still exists).
+    static Task<> readUsageInto(QPointer<SettingsActions> actions, ClipStore* store);
 
     SettingsInputs m_inputs;
     SettingsDialogs m_dialogs;

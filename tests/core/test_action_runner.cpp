@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -42,6 +43,25 @@ Task<> pause(int ms) {
     co_await timer;
 }
 
+// An action that fails after a moment: 0 with a FormatError, 1 a StateError, 2 a ChannelError,
+// anything else a std::runtime_error.
+std::function<Task<>()> failingAction(int kind) {
+    return [kind]() -> Task<> {
+        auto waiting = pause(1);
+        co_await waiting;
+        switch (kind) {
+        case 0:
+            throw lumo::FormatError(u"备份文件格式无效"_s);
+        case 1:
+            throw lumo::StateError(u"inconsistent"_s);
+        case 2:
+            throw lumo::ChannelError(u"invalid_args"_s, u"Invalid arguments"_s);
+        default:
+            throw std::runtime_error("disk on fire");
+        }
+    };
+}
+
 void pressKey(QObject* target) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, u"a"_s);
     QCoreApplication::sendEvent(target, &press);
@@ -70,21 +90,7 @@ private Q_SLOTS:
         if (kind != 0) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^action failed"_s));
         }
-        auto action = [kind]() -> Task<> {
-            auto waiting = pause(1);
-            co_await waiting;
-            switch (kind) {
-            case 0:
-                throw lumo::FormatError(u"备份文件格式无效"_s);
-            case 1:
-                throw lumo::StateError(u"inconsistent"_s);
-            case 2:
-                throw lumo::ChannelError(u"invalid_args"_s, u"Invalid arguments"_s);
-            default:
-                throw std::runtime_error("disk on fire");
-            }
-        };
-        QCOMPARE(lumo::waitFor(runner.runAndWait(action)), false);
+        QCOMPARE(lumo::waitFor(runner.runAndWait(failingAction(kind))), false);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), shown);
         QVERIFY(!runner.busy());
@@ -114,19 +120,7 @@ private Q_SLOTS:
         if (kind != 0) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^action failed"_s));
         }
-        auto action = [kind]() -> Task<> {
-            auto waiting = pause(1);
-            co_await waiting;
-            switch (kind) {
-            case 0:
-                throw lumo::FormatError(u"备份文件格式无效"_s);
-            case 2:
-                throw lumo::ChannelError(u"invalid_args"_s, u"Invalid arguments"_s);
-            default:
-                throw std::runtime_error("disk on fire");
-            }
-        };
-        QCOMPARE(lumo::waitFor(runner.runAndWait(action)), false);
+        QCOMPARE(lumo::waitFor(runner.runAndWait(failingAction(kind))), false);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(failed.at(0).at(0).toString(), shown);
     }
